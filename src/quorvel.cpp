@@ -1,0 +1,287 @@
+/*
+ * quorvel: arithmetic, conversions, roots, exponentials, logarithms, power and trigonometry.
+ *
+ * All arithmetic on signed values that may wrap is done on uint32_t / uint64_t and converted
+ * back (C++20 defines the conversion modulo 2^N). Every shift count is reduced into range
+ * before it reaches the hardware.
+ */
+#include "quorvel_internal.h"
+
+#include <cerrno>
+#include <cstdint>
+
+using std::int32_t;
+using std::int64_t;
+using std::uint32_t;
+using std::uint64_t;
+
+namespace {
+
+/* Rounding right shift by k places, 1 <= k <= 32: floor(x / 2^k + 1/2), ties toward +inf.
+ * t = x >> (k - 1) keeps one extra bit; floor((t + 1) / 2) = (t >> 1) + (t & 1) needs no
+ * 33-bit addition and cannot wrap. */
+inline int32_t round_shift(int32_t x, uint32_t k)
+{
+    const int32_t t = x >> (k - 1);
+    return (t >> 1) + (t & 1);
+}
+
+/* Rounding right shift of a 64-bit product by 1 <= k <= 64 places, low 32 bits of the result:
+ * floor(p / 2^k + 1/2). p >> (k - 1) is at most 2^62 in magnitude, so the +1 cannot wrap. */
+inline int32_t round_shift64(int64_t p, uint32_t k)
+{
+    const int64_t t = (p >> (k - 1)) + 1;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t >> 1)));
+}
+
+/* Bits 31..62 of the full unsigned product: the product of two values with 31 fraction bits. */
+inline uint32_t q31(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 31);
+}
+
+inline uint32_t magnitude(int32_t x)
+{
+    return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+}
+
+inline int32_t apply_sign(uint32_t r, bool negative)
+{
+    return static_cast<int32_t>(negative ? 0u - r : r);
+}
+
+} // namespace
+
+/* ============================================================================================
+ * Value model: integer conversions, rounding, add and subtract
+ * ============================================================================================ */
+
+extern "C" {
+
+const int32_t qv_version = 1;
+const int32_t qv_minor = 4;
+
+qv_fixed_t qv_itox(int32_t value, uint32_t frac)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << (frac & 31));
+}
+
+int32_t qv_xtoi(qv_fixed_t x, uint32_t frac)
+{
+    return x >> (frac & 31);
+}
+
+int32_t qv_floorx(qv_fixed_t x, uint32_t frac)
+{
+    return x >> (frac & 31);
+}
+
+int32_t qv_roundx(qv_fixed_t x, uint32_t frac)
+{
+    if (frac == 0)
+        return x;
+    return round_shift(x, ((frac - 1) & 31) + 1);
+}
+
+/* ceiling(x / 2^f) = floor((x + 2^f - 1) / 2^f). The addend is below 2^31, so the sum is
+ * formed in 64 bits (a 32-bit add and a carry) and never wraps, also near INT32_MAX. */
+int32_t qv_ceilx(qv_fixed_t x, uint32_t frac)
+{
+    const int64_t s = static_cast<int64_t>(x) + static_cast<int64_t>((1u << (frac & 31)) - 1u);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(s >> (frac & 63))));
+}
+
+qv_fixed_t qv_xtox(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac)
+{
+    if (to_frac < from_frac)
+        return round_shift(x, ((from_frac - to_frac - 1) & 31) + 1);
+    return static_cast<int32_t>(static_cast<uint32_t>(x) << ((to_frac - from_frac) & 31));
+}
+
+qv_fixed_t qv_addx(qv_fixed_t a, qv_fixed_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+qv_fixed_t qv_subx(qv_fixed_t a, qv_fixed_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+} // extern "C"
+
+/* ============================================================================================
+ * Multiplication, division and reciprocal
+ * ============================================================================================ */
+
+namespace {
+
+/* Entry i: floor(2^17 / (256 + i)) - 256, the reciprocal of the low end of segment i of the
+ * normalised mantissa, 8 fraction bits, less its constant 256. At i = 0 the rule gives 256,
+ * which does not fit a byte: the table holds 255 and qv_invx adds the missing 1. */
+constexpr std::array<std::uint8_t, 256> make_recip_tab()
+{
+    std::array<std::uint8_t, 256> t{};
+    t[0] = 255;
+    for (unsigned i = 1; i < 256; ++i)
+        t[i] = static_cast<std::uint8_t>((1u << 17) / (256u + i) - 256u);
+    return t;
+}
+
+} // namespace
+
+extern "C" {
+
+extern constexpr std::array<std::uint8_t, 256> qv_recip_tab = make_recip_tab();
+
+qv_fixed_t qv_mulx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+{
+    if (frac == 0)
+        return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+    return round_shift64(static_cast<int64_t>(a) * b, ((frac - 1) & 63) + 1);
+}
+
+qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record)
+{
+    const int32_t mant = record->mant;
+    const uint32_t shift = static_cast<uint32_t>(record->shift);
+    if (shift == 0)
+        return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(mant));
+    return round_shift64(static_cast<int64_t>(a) * mant, ((shift - 1) & 63) + 1);
+}
+
+/* Round half away from zero: add half the divisor's magnitude with the dividend's sign, then
+ * divide truncating. The dividend is formed in wrapping 64-bit arithmetic: for frac above 31
+ * it can reach -2^63, and -2^63 / -1 would trap, so b = -1 negates instead of dividing. */
+qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+{
+    if (b == 0)
+        return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
+    const uint32_t half = magnitude(b) >> 1;
+    const int64_t h = a < 0 ? -static_cast<int64_t>(half) : static_cast<int64_t>(half);
+    const uint64_t d = (static_cast<uint64_t>(static_cast<int64_t>(a)) << (frac & 63)) +
+                       static_cast<uint64_t>(h);
+    uint64_t q;
+    if (b == -1)
+        q = 0u - d;
+    else
+        q = static_cast<uint64_t>(static_cast<int64_t>(d) / b);
+    return static_cast<int32_t>(static_cast<uint32_t>(q));
+}
+
+/* Reciprocal without division. With c = |x| << d (bit 31 set) and m = c / 2^32 in [1/2, 1):
+ *   y0 = 2^17 / (256 + i) from the byte table, 8 fraction bits, relative error < 2^-8;
+ *   y1 = y0 (2 - m y0), 30 fraction bits  (q0 = y0^2 2^13 exact, y0 2^23 mod 2^32);
+ *   y2 = y1 (2 - m y1), 30 fraction bits, within -1/2 .. +3 units of 2^62 / c.
+ * Then 1/x = y2 / 2^(62 - d - 2 frac) in units of 2^-frac. */
+qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
+{
+    if (x == 0 || frac >= 32) {
+        errno = EDOM;
+        return 0;
+    }
+    const bool negative = x < 0;
+    const uint32_t u = magnitude(x);
+    const uint32_t d = static_cast<uint32_t>(__builtin_clz(u));
+    const uint32_t c = u << d;
+    const uint32_t i = (c >> 23) & 0xFFu;
+    const uint32_t y0 = qv_recip_tab[i] + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t q0 = (y0 * y0) << 13;
+    const uint32_t y1 = (y0 << 23) - q31(c, q0);
+    const uint32_t y2 = 2u * y1 - q31(c, q31(y1, y1));
+
+    if (record) {
+        const uint32_t m = (y2 + 1u) >> 1;
+        record->mant = apply_sign(m, negative);
+        record->shift = 61 - static_cast<int32_t>(d) - static_cast<int32_t>(frac);
+    }
+
+    const int32_t n = 62 - static_cast<int32_t>(d) - 2 * static_cast<int32_t>(frac);
+    uint32_t r;
+    if (n >= 32)
+        r = 0;
+    else if (n >= 0)
+        r = y2 >> n;
+    else
+        r = y2 << -n; /* -n <= 31: the wrapped low word of y2 * 2^-n */
+    return apply_sign(r, negative);
+}
+
+} // extern "C"
+
+/* ============================================================================================
+ * Float and double conversions
+ * ============================================================================================ */
+
+extern "C" {
+
+/* Placeholder until the conversions land. */
+const float qv_xtof_tab[32] = {};
+const double qv_xtod_tab[32] = {};
+qv_fixed_t qv_ftox(float, uint32_t) { return 0; }
+qv_fixed_t qv_dtox(double, uint32_t) { return 0; }
+float qv_xtof(qv_fixed_t, uint32_t) { return 0.0f; }
+double qv_xtod(qv_fixed_t, uint32_t) { return 0.0; }
+
+} // extern "C"
+
+/* ============================================================================================
+ * Square root and inverse square root
+ * ============================================================================================ */
+
+extern "C" {
+
+/* Placeholder until the roots land. */
+qv_fixed_t qv_sqrtx(qv_fixed_t, uint32_t) { return -1; }
+qv_fixed_t qv_isqrtx(qv_fixed_t, uint32_t, qv_rdiv_t *) { return -1; }
+
+} // extern "C"
+
+/* ============================================================================================
+ * Exponentials
+ * ============================================================================================ */
+
+extern "C" {
+
+/* Placeholder until the exponentials land. */
+qv_fixed_t qv_exp2x(qv_fixed_t, uint32_t) { return -1; }
+qv_fixed_t qv_expx(qv_fixed_t, uint32_t) { return -1; }
+qv_fixed_t qv_exp10x(qv_fixed_t, uint32_t) { return -1; }
+
+} // extern "C"
+
+/* ============================================================================================
+ * Logarithms
+ * ============================================================================================ */
+
+extern "C" {
+
+/* Placeholder until the logarithms land. */
+qv_fixed_t qv_log2x(qv_fixed_t, uint32_t) { return 0; }
+qv_fixed_t qv_logx(qv_fixed_t, uint32_t) { return 0; }
+qv_fixed_t qv_log10x(qv_fixed_t, uint32_t) { return 0; }
+
+} // extern "C"
+
+/* ============================================================================================
+ * Power
+ * ============================================================================================ */
+
+extern "C" {
+
+/* Placeholder until the power lands. */
+qv_fixed_t qv_powx(qv_fixed_t, uint32_t, qv_fixed_t, uint32_t) { return 0; }
+
+} // extern "C"
+
+/* ============================================================================================
+ * Sine and cosine
+ * ============================================================================================ */
+
+extern "C" {
+
+/* Placeholder until the trigonometry lands. */
+qv_fixed_t qv_sinx(qv_fixed_t, uint32_t) { return 0; }
+qv_fixed_t qv_cosx(qv_fixed_t, uint32_t) { return 0; }
+
+} // extern "C"

@@ -1,0 +1,169 @@
+/*
+ * quorvel: fixed-point arithmetic on plain 32-bit integers.
+ *
+ * Every value is a qv_fixed_t, a signed 32-bit two's-complement word r. The caller states its
+ * binary point on every call as a count of fraction bits `frac` (0 to 31): r stands for r / 2^frac.
+ * With f fraction bits the values run from -2^(31-f) to 2^(31-f) - 2^-f in steps of 2^-f.
+ *
+ * General rules (each function below states only where it departs from them):
+ *  - Results that do not fit are the low 32 bits of the exact value ("wraps"); only qv_ftox and
+ *    qv_dtox saturate. Results below one unit come back as 0. Overflow is never reported.
+ *  - Failures are reported through errno only: EDOM for an argument outside the domain or a
+ *    fraction count above 31 (compared as unsigned, so negative counts are out of range too),
+ *    EINVAL for a missing text buffer. errno is never set or cleared on success.
+ *  - Rounding "to nearest" means ties toward plus infinity (floor(v + 1/2)) unless stated.
+ *  - The library keeps no state, allocates nothing and does no I/O; every function may be called
+ *    from any thread at any time.
+ *
+ * Valid C99 and C++.
+ */
+#ifndef QUORVEL_H
+#define QUORVEL_H
+
+#include <stdint.h>
+
+#if defined(QUORVEL_BUILD) && defined(__GNUC__)
+#define QV_API __attribute__((visibility("default")))
+#else
+#define QV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A fixed-point value: raw / 2^frac, the count travelling with each call. */
+typedef int32_t qv_fixed_t;
+
+/* A prepared factor mant / 2^shift, filled by qv_invx (1/x) or qv_isqrtx (1/sqrt x) and applied
+ * by qv_rdivx, so that many values are divided by one number with one multiplication each. */
+typedef struct qv_rdiv {
+    int32_t mant;  /* multiplier */
+    int32_t shift; /* right-shift count of the product (may be negative: see qv_rdivx) */
+} qv_rdiv_t;
+
+/* Library version: 1.4. */
+QV_API extern const int32_t qv_version; /* 1 */
+QV_API extern const int32_t qv_minor;   /* 4 */
+
+/* Buffer sizes that always suffice for the text functions (text plus NUL). */
+#define QV_ITOA_BUFSIZE 12
+#define QV_XTOA_BUFSIZE(ndigits) ((ndigits) > 0 ? (ndigits) + 8 : 7)
+
+/* ---- Value model: integers, fraction counts, rounding, add and subtract --------------------
+ * These never check their counts and never touch errno. A 32-bit shift count is taken modulo
+ * 32 (so frac = 33 acts as 1); the exceptions are stated per function. */
+
+/* value * 2^frac, low 32 bits (wraps: qv_itox(1, 31) = INT32_MIN). */
+QV_API qv_fixed_t qv_itox(int32_t value, uint32_t frac);
+/* floor(x / 2^frac) as a plain integer (x >> frac, arithmetic): -1.5 gives -2. */
+QV_API int32_t qv_xtoi(qv_fixed_t x, uint32_t frac);
+/* floor(x / 2^frac); the same operation as qv_xtoi. */
+QV_API int32_t qv_floorx(qv_fixed_t x, uint32_t frac);
+/* x / 2^frac rounded to nearest, ties toward +inf (-1.5 gives -1, 2.5 gives 3). frac = 0 returns
+ * x; a count of 32 or more rounds by ((frac - 1) mod 32) + 1 places, so frac = 32 always gives 0. */
+QV_API int32_t qv_roundx(qv_fixed_t x, uint32_t frac);
+/* ceiling(x / 2^frac), exact up to INT32_MAX. Counts of 32 or more: the addend 2^frac - 1 uses
+ * frac mod 32 and the shift frac mod 64 (frac = 32 gives -1 for negative x, else 0). */
+QV_API int32_t qv_ceilx(qv_fixed_t x, uint32_t frac);
+/* x re-expressed with to_frac fraction bits. Narrowing (to_frac < from_frac, compared as
+ * unsigned) rounds to nearest, ties toward +inf, by ((from - to - 1) mod 32) + 1 places;
+ * widening shifts left by (to - from) mod 32 and wraps. */
+QV_API qv_fixed_t qv_xtox(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac);
+/* a + b and a - b modulo 2^32, any common fraction count. */
+QV_API qv_fixed_t qv_addx(qv_fixed_t a, qv_fixed_t b);
+QV_API qv_fixed_t qv_subx(qv_fixed_t a, qv_fixed_t b);
+
+/* ---- Multiplication, division and reciprocal ---------------------------------------------- */
+
+/* a * b / 2^frac from the exact 64-bit product, rounded to nearest, ties toward +inf; the result
+ * wraps. frac = 0 returns the low 32 bits of a * b; frac 1..64 shifts the 64-bit product; 65 or
+ * more acts as ((frac - 1) mod 64) + 1. With a in fa and b in fb bits the result has
+ * fa + fb - frac bits. errno untouched. */
+QV_API qv_fixed_t qv_mulx(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
+/* a * 2^frac / b, rounded to nearest, ties away from zero (one signed 64-bit division); the
+ * quotient wraps. The dividend is a << (frac mod 64) in wrapping 64-bit arithmetic, so a count
+ * above 31 never traps either. Result bits: fa - fb + frac. errno untouched.
+ * b = 0 (outside the contract, but it does not trap): INT32_MAX for a > 0, INT32_MIN for a < 0,
+ * 0 for a = 0. */
+QV_API qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
+/* 1/x with frac fraction bits, truncated toward zero, within 0..3 units above the truncated
+ * exact reciprocal (the excess only where the result is large). No division.
+ * x = 0 or frac > 31: errno = EDOM, returns 0, *record untouched.
+ * Results of 2^31 units or more wrap: the 30-fraction-bit mantissa y2 (1/m, 2^30..2^31) is
+ * shifted right by n = 62 - clz|x| - 2*frac; where n < 0 (e.g. x = 1 at frac >= 16) it is
+ * shifted left by -n instead and the low 32 bits returned, negated for x < 0 (the same wrap
+ * rule n = 0 follows); errno untouched.
+ * If record is not null it is filled so that qv_rdivx(a, record) = a / x with a's own fraction
+ * count, for every x and frac that is not an error. */
+QV_API qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
+/* a * mant / 2^shift rounded to nearest, ties toward +inf, result in a's fraction bits; wraps.
+ * shift = 0 returns the low 32 bits of a * mant; otherwise the 64-bit product is shifted as
+ * qv_mulx does with frac = shift (taken as ((shift - 1) mod 64) + 1). record must be valid.
+ * errno untouched. */
+QV_API qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record);
+
+/* ---- Float and double conversions ----------------------------------------------------------
+ * frac is used modulo 32; errno untouched. */
+
+/* value * 2^frac rounded to nearest, ties away from zero, in single precision (the sum
+ * value * 2^frac + 0.5 is itself rounded to 24 bits first); saturates to INT32_MIN..INT32_MAX
+ * (infinities alike); NaN gives 0. */
+QV_API qv_fixed_t qv_ftox(float value, uint32_t frac);
+/* The same in double precision. */
+QV_API qv_fixed_t qv_dtox(double value, uint32_t frac);
+/* x / 2^frac in single precision (x rounded to 24 bits, ties to even). */
+QV_API float qv_xtof(qv_fixed_t x, uint32_t frac);
+/* x / 2^frac, exactly. */
+QV_API double qv_xtod(qv_fixed_t x, uint32_t frac);
+/* Exactly 2^-k for k = 0..31. */
+QV_API extern const float qv_xtof_tab[32];
+QV_API extern const double qv_xtod_tab[32];
+
+/* ---- Roots ---------------------------------------------------------------------------------- */
+
+/* sqrt(x) with frac fraction bits, truncated (may exceed the truncated exact root by a few
+ * units). x < 0 or frac > 31: errno = EDOM, returns -1. */
+QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
+/* 1/sqrt(x) with frac fraction bits, truncated. x <= 0 or frac > 31: errno = EDOM, returns -1,
+ * *record untouched. A non-null record is filled so that qv_rdivx(v, record) = v / sqrt(x). */
+QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
+
+/* ---- Exponentials, logarithms, power --------------------------------------------------------- */
+
+/* 2^x, e^x, 10^x; argument and result with frac fraction bits, truncated toward -inf.
+ * frac > 31: errno = EDOM, returns -1. Overflow wraps; underflow gives 0. */
+QV_API qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_expx(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
+/* log2 x, ln x, log10 x; argument and result with frac fraction bits, rounded toward -inf.
+ * x <= 0 or frac > 31: errno = EDOM, returns 0. */
+QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_logx(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
+/* x^y: x with xfrac bits (x >= 0), y with yfrac bits; result with xfrac bits, truncated.
+ * xfrac or yfrac > 31, x < 0, or x = 0 with y < 0: errno = EDOM, returns 0. 0^y = 0 for y >= 0. */
+QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac);
+
+/* ---- Trigonometry ---------------------------------------------------------------------------- */
+
+/* sin x, cos x of an angle in radians; argument and result with frac fraction bits, the
+ * magnitude truncated and the sign applied after. frac > 31: errno = EDOM, returns 0. */
+QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
+
+/* ---- Decimal text ---------------------------------------------------------------------------- */
+
+/* Writes value in decimal ("-" for negatives only) and a NUL; needs QV_ITOA_BUFSIZE bytes.
+ * Returns the length without the NUL (1..11). str = NULL: errno = EINVAL, returns -1. */
+QV_API int qv_itoa(char *str, int32_t value);
+/* Writes x / 2^frac as d[.ddd][e+NN] with ndigits digits after the point and a NUL; needs
+ * QV_XTOA_BUFSIZE(ndigits) bytes. Returns the length without the NUL, or -1 with errno = EINVAL
+ * (null str, frac > 31, ndigits < 0), writing nothing. */
+QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORVEL_H */

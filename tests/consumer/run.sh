@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the built library into a scratch prefix, then builds and runs a C consumer against it
+# twice: through the CMake package (find_package(quorvel)) and through pkg-config.
+# Arguments: build dir, consumer source dir, C compiler, toolchain file (may be empty),
+# emulator command (may be empty).
+set -euo pipefail
+build=$1 src=$2 cc=$3 toolchain=${4:-} emulator=${5:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name 'libquorvel.so.0' | head -n 1)")
+run() { if [ -n "$emulator" ]; then $emulator "$@"; else "$@"; fi; }
+
+# 1. CMake package
+args=(-S "$src" -B "$work/cm" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc")
+[ -n "$toolchain" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+cmake "${args[@]}" >/dev/null
+cmake --build "$work/cm" >/dev/null
+LD_LIBRARY_PATH=$libdir run "$work/cm/consumer"
+
+# 2. pkg-config
+pc=$(dirname "$(find "$prefix" -name quorvel.pc | head -n 1)")
+flags=$(PKG_CONFIG_PATH=$pc PKG_CONFIG_LIBDIR=$pc pkg-config --cflags --libs quorvel)
+# shellcheck disable=SC2086
+"$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$src/consumer.c" -o "$work/pc-consumer" $flags
+LD_LIBRARY_PATH=$libdir run "$work/pc-consumer"
+
+# The installed tree holds the header, the library with both links, and both package files.
+for f in include/quorvel.h quorvel.pc quorvelConfig.cmake libquorvel.so libquorvel.so.0; do
+  find "$prefix" -path "*$f" | grep -q . || { echo "missing from install: $f"; exit 1; }
+done
+echo "install_consumer: ok"
