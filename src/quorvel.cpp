@@ -34,17 +34,31 @@ inline int32_t round_shift64(int64_t p, uint32_t k)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t >> 1)));
 }
 
+/* The high word (bits 32..63) of the full unsigned product: floor(a * b / 2^32). */
+inline uint32_t hi(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 32);
+}
+
 /* Bits 31..62 of the full unsigned product: the product of two values with 31 fraction bits. */
 inline uint32_t q31(uint32_t a, uint32_t b)
 {
     return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 31);
 }
 
+/* Count of leading zero bits; x must not be 0. */
+inline uint32_t clz32(uint32_t x)
+{
+    return static_cast<uint32_t>(__builtin_clz(x));
+}
+
+/* |x| as an unsigned value; the magnitude of INT32_MIN is 2^31. */
 inline uint32_t magnitude(int32_t x)
 {
     return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
 }
 
+/* r, negated modulo 2^32 when negative. */
 inline int32_t apply_sign(uint32_t r, bool negative)
 {
     return static_cast<int32_t>(negative ? 0u - r : r);
@@ -182,7 +196,7 @@ qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
     }
     const bool negative = x < 0;
     const uint32_t u = magnitude(x);
-    const uint32_t d = static_cast<uint32_t>(__builtin_clz(u));
+    const uint32_t d = clz32(u);
     const uint32_t c = u << d;
     const uint32_t i = (c >> 23) & 0xFFu;
     const uint32_t y0 = qv_recip_tab[i] + 256u + (i == 0 ? 1u : 0u);
