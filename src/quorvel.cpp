@@ -35,7 +35,7 @@ inline int32_t round_shift64(int64_t p, uint32_t k)
 }
 
 /* The high word (bits 32..63) of the full unsigned product: floor(a * b / 2^32). */
-inline uint32_t hi(uint32_t a, uint32_t b)
+[[maybe_unused]] inline uint32_t hi(uint32_t a, uint32_t b)
 {
     return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 32);
 }
