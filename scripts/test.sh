@@ -5,9 +5,10 @@
 #
 # Configurations: host gcc; host clang; host clang with address and undefined-behaviour
 # sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel (32-bit ARM
-# soft-float, run under qemu-arm). Each one runs the unit tests, the same-bits digest and the
-# machine-code checks (the sanitizer build skips the latter two and the install test, whose
-# consumers are built without the sanitizer runtime).
+# soft-float, run under qemu-arm). Each one runs the unit tests, the install test, the same-bits
+# digest and the machine-code checks; the sanitizer build skips the machine-code checks (its
+# instrumentation calls into the sanitizer runtime) and the install test (its consumers are
+# built without that runtime).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -70,7 +71,7 @@ ensure_tools
 mkdir -p "$out"
 configure_build_test host-gcc "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 configure_build_test host-clang "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-configure_build_test host-clang-sanitize "-E ^(install_consumer|digest|machine_code)$" \
+configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
