@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 using qvtest::kErrnoSentinel;
 using qvtest::Rng;
