@@ -122,11 +122,18 @@ QV_API extern const double qv_xtod_tab[32];
 
 /* ---- Roots ---------------------------------------------------------------------------------- */
 
-/* sqrt(x) with frac fraction bits, truncated (may exceed the truncated exact root by a few
- * units). x < 0 or frac > 31: errno = EDOM, returns -1. */
+/* sqrt(x) with frac fraction bits, truncated toward zero; not correctly rounded: within 3 units
+ * of floor(sqrt(x * 2^frac)), below or above it (qv_sqrtx(100, 0) = 9, qv_sqrtx(4703, 3) = 194).
+ * Newton steps are spent only as the result's size needs them. No division.
+ * x < 0 or frac > 31: errno = EDOM, returns -1. x = 0 gives 0. */
 QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
-/* 1/sqrt(x) with frac fraction bits, truncated. x <= 0 or frac > 31: errno = EDOM, returns -1,
- * *record untouched. A non-null record is filled so that qv_rdivx(v, record) = v / sqrt(x). */
+/* 1/sqrt(x) with frac fraction bits, truncated toward zero; 0 where it is below one unit.
+ * x <= 0 or frac > 31: errno = EDOM, returns -1, *record untouched.
+ * Results of 2^31 units or more wrap (small x at frac 21 or more, e.g. x = 1 at frac 21 and
+ * every x at frac 31): the low 32 bits of the mantissa y (31 fraction bits, up to 2^31 sqrt 2)
+ * shifted to frac bits, by up to 15 places to the left where needed; errno untouched.
+ * A non-null record is filled for every valid x and frac, also where the result wraps or is 0,
+ * so that qv_rdivx(v, record) = v / sqrt(x) with v's own fraction count. */
 QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 
 /* ---- Exponentials, logarithms, power --------------------------------------------------------- */
@@ -147,8 +154,12 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
 
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
 
-/* sin x, cos x of an angle in radians; argument and result with frac fraction bits, the
- * magnitude truncated and the sign applied after. frac > 31: errno = EDOM, returns 0. */
+/* sin x, cos x of an angle x in radians; argument and result with frac fraction bits. The
+ * magnitude of the result (31 bits, within 2.5 units of 2^-31) is truncated to frac bits and the
+ * sign applied after, so sin(-x) = -sin(x) and cos(-x) = cos(x) exactly. Every x is accepted;
+ * the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10 that grows with |x|
+ * (below 4e-6 rad at frac 16). At frac 31, cos of angles near 0 is 1.0, which does not fit
+ * and wraps to INT32_MIN. frac > 31: errno = EDOM, returns 0. No division. */
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
 
