@@ -124,6 +124,14 @@ TEST(FloatToFixed, NanGivesZero)
     }
 }
 
+/* v rounded to its type even where the compiler keeps wider intermediates (x87). */
+template <typename T>
+T stored(T v)
+{
+    volatile T t = v;
+    return t;
+}
+
 /* An independent reading of the rounding rule, with P = value * 2^(frac mod 32) (exact in
  * double for a float value, and for a double value unless it overflows):
  *   - |P| below 0.5 gives 0, except the one P = +-(0.5 - ulp/2) whose sum rounds up to +-1;
@@ -166,14 +174,14 @@ TEST(FloatToFixed, SweepAgainstRoundingRule)
         const uint64_t m = rng.next64();
         const double sign = (m & 1) ? -1.0 : 1.0;
         const double dv = sign * std::ldexp(1.0 + std::ldexp(static_cast<double>(m >> 12), -52), e);
-        const float fv = static_cast<float>(dv);
+        const float fv = stored(static_cast<float>(dv));
         ASSERT_EQ(qv_ftox(fv, f), reference<float>(static_cast<double>(fv) * scale))
             << fv << " @" << f;
         ASSERT_EQ(qv_dtox(dv, f), reference<double>(dv * scale)) << dv << " @" << f;
         /* Half-integers and integers near the precision limits, where the sum's rounding bites. */
         const double h = std::ldexp(static_cast<double>(rng.next32() >> (m % 32)), -1);
-        ASSERT_EQ(qv_ftox(static_cast<float>(sign * h), 0),
-                  reference<float>(static_cast<double>(static_cast<float>(sign * h))));
+        const float fh = stored(static_cast<float>(sign * h));
+        ASSERT_EQ(qv_ftox(fh, 0), reference<float>(static_cast<double>(fh)));
         ASSERT_EQ(qv_dtox(sign * h, 0), reference<double>(sign * h));
     }
 }
