@@ -227,15 +227,118 @@ qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
  * Float and double conversions
  * ============================================================================================ */
 
+namespace {
+
+/* 2^-k, 0 <= k <= 31: one correctly rounded division of 1 by the exact power 2^k, hence
+ * exact. Evaluated at compile time only. */
+template <typename T>
+constexpr T neg_pow2(unsigned k)
+{
+    return T{1} / static_cast<T>(uint32_t{1} << k);
+}
+
+/* The rounding constants of qv_ftox (single precision) and qv_dtox (double precision). */
+constexpr float kHalfF = 0.5f;
+constexpr float kMinusHalfF = -0.5f;
+constexpr double kHalfD = 0.5;
+constexpr double kMinusHalfD = -0.5;
+
+/* Rounds v to the precision of T. Every operation here must round once, in its own format.
+ * Where the compiler keeps float and double intermediates in a wider format (x87 arithmetic,
+ * FLT_EVAL_METHOD 2), a store to memory and reload performs that rounding; with SSE2, on ARM
+ * and with software floating point each operation already rounds and this is the identity.
+ * The double rounding this leaves on x87 (to 64 bits, then to T) is discussed at to_fixed. */
+template <typename T>
+inline T narrow(T v)
+{
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+    volatile T t = v;
+    return t;
+#else
+    return v;
+#endif
+}
+
+/* Truncation toward zero with the edges decided first, since converting a NaN or a value
+ * outside the int32 range is undefined: NaN gives 0, q >= 2^31 (and +inf) INT32_MAX,
+ * q <= -2^31 (and -inf) INT32_MIN. Both limits are exact in float and double. */
+template <typename T>
+inline int32_t trunc_saturate(T q)
+{
+    if (q != q)
+        return 0;
+    if (q >= static_cast<T>(2147483648.0))
+        return INT32_MAX;
+    if (q <= static_cast<T>(-2147483648.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(q);
+}
+
+/* value * 2^frac rounded half away from zero, in the precision of T throughout:
+ *   h = +0.5 for value > 0, else -0.5 (an ordered compare: +0, -0 and NaN take -0.5);
+ *   s = 2^(frac mod 32) from the unsigned 1 << frac, so frac = 31 scales by +2^31;
+ *   p = s * value, exact unless it overflows to an infinity of the value's sign;
+ *   q = p + h rounded once to T, so a sum needing more bits than T holds rounds before the
+ *       truncation (the largest float below 0.5 gives 1; 8388609.5f becomes 8388610).
+ * On x87 the sum is rounded to 64 bits before the store rounds it to T. That double rounding
+ * changes no result: h has the sign of p, so for 0.5 <= |p| < 2^62 the exact sum fits in 64
+ * bits; for 0 < |p| < 0.5 only a sum rounding to +-1 matters, and the one p doing so,
+ * +-(0.5 - ulp/2), has a sum exact in 64 bits; larger |p| saturate either way. */
+template <typename T>
+inline int32_t to_fixed(T value, uint32_t frac, T half, T minus_half)
+{
+    const T h = value > T{0} ? half : minus_half;
+    const T s = static_cast<T>(uint32_t{1} << (frac & 31));
+    const T p = s * value;
+    const T q = narrow<T>(p + h);
+    return trunc_saturate(q);
+}
+
+} // namespace
+
+/* Expands to 2^-k .. 2^-(k + 7) of type T. */
+#define QV_NEG_POW2_8(T, k)                                                                    \
+    neg_pow2<T>(k), neg_pow2<T>(k + 1), neg_pow2<T>(k + 2), neg_pow2<T>(k + 3),                \
+        neg_pow2<T>(k + 4), neg_pow2<T>(k + 5), neg_pow2<T>(k + 6), neg_pow2<T>(k + 7)
+
 extern "C" {
 
-/* Placeholder until the conversions land. */
-const float qv_xtof_tab[32] = {};
-const double qv_xtod_tab[32] = {};
-qv_fixed_t qv_ftox(float, uint32_t) { return 0; }
-qv_fixed_t qv_dtox(double, uint32_t) { return 0; }
-float qv_xtof(qv_fixed_t, uint32_t) { return 0.0f; }
-double qv_xtod(qv_fixed_t, uint32_t) { return 0.0; }
+/* Entry k is exactly 2^-k: the scales of qv_xtof and qv_xtod. Constant-initialised. */
+extern constexpr float qv_xtof_tab[32] = {
+    QV_NEG_POW2_8(float, 0), QV_NEG_POW2_8(float, 8), QV_NEG_POW2_8(float, 16),
+    QV_NEG_POW2_8(float, 24)};
+extern constexpr double qv_xtod_tab[32] = {
+    QV_NEG_POW2_8(double, 0), QV_NEG_POW2_8(double, 8), QV_NEG_POW2_8(double, 16),
+    QV_NEG_POW2_8(double, 24)};
+
+#undef QV_NEG_POW2_8
+
+static_assert(qv_xtof_tab[31] * 2147483648.0f == 1.0f && qv_xtof_tab[1] == 0.5f);
+static_assert(qv_xtod_tab[31] * 2147483648.0 == 1.0 && qv_xtod_tab[1] == 0.5);
+
+qv_fixed_t qv_ftox(float value, uint32_t frac)
+{
+    return to_fixed<float>(value, frac, kHalfF, kMinusHalfF);
+}
+
+qv_fixed_t qv_dtox(double value, uint32_t frac)
+{
+    return to_fixed<double>(value, frac, kHalfD, kMinusHalfD);
+}
+
+/* x rounded to 24 bits (ties to even), then scaled by 2^-frac: a product by a power of two
+ * between 1 and 2^-31 is exact, so the result is rounded once. */
+float qv_xtof(qv_fixed_t x, uint32_t frac)
+{
+    const float f = narrow<float>(static_cast<float>(x));
+    return f * qv_xtof_tab[frac & 31];
+}
+
+/* x is exact in double and the scaling is exact: x / 2^frac with no rounding at all. */
+double qv_xtod(qv_fixed_t x, uint32_t frac)
+{
+    return static_cast<double>(x) * qv_xtod_tab[frac & 31];
+}
 
 } // extern "C"
 

@@ -51,6 +51,18 @@ std::int32_t qv_sin_phase(std::uint32_t mag, std::uint32_t frac, std::uint32_t p
 
 /* ---- Decimal text ---- */
 
+/* Writes the decimal digits of uval (no leading zeros, "0" for 0) and a NUL at str, which
+ * needs 11 bytes; returns the digit count, 1 to 10. Division by ten is the product with
+ * 0xCCCCCCCD = ceil(2^35 / 10) shifted right by 35, exact for every 32-bit uval. */
+int qv_utoa32(char *str, std::uint32_t uval);
+
+/* Entry k is 10^k modulo 2^32 for k = 0..10; entry 10 is 10^10 - 2^33 = 1410065408. */
+extern const std::array<std::uint32_t, 11> qv_pow10_tab;
+
+/* Entry f is the number of decimal places that resolve f fraction bits: the smallest k with
+ * 10^k >= 2^f, that is ceil(f * log10 2). */
+extern const std::array<std::uint8_t, 32> qv_fracdig_tab;
+
 } /* extern "C" */
 
 #endif /* QUORVEL_INTERNAL_H */
