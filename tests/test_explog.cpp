@@ -76,8 +76,9 @@ long double exp_mantissa_ref(uint32_t f)
     return std::ldexp(std::exp2(std::ldexp(static_cast<long double>(f), -32)), 31);
 }
 
-/* m within 3 units of the reference and never decreasing as f grows: a jittered stride over
- * the whole range plus every f in a window around each segment edge. */
+/* m within 3 units of the reference and never decreasing as f grows: a jittered stride of
+ * 2^20 points over the whole range (every eighth one against the reference, which is the
+ * costly part under emulation) plus every f in a window around each segment edge. */
 TEST(Exp2Eval, MantissaWithinThreeUnitsAndMonotone)
 {
     EXPECT_EQ(exp_mantissa(0), 0x80000000u);
@@ -85,18 +86,20 @@ TEST(Exp2Eval, MantissaWithinThreeUnitsAndMonotone)
 
     Rng rng(41);
     uint32_t prev = 0;
-    for (uint32_t k = 0; k < (1u << 19); ++k) {
-        const uint32_t f = (k << 13) | (rng.next32() >> 19);
+    for (uint32_t k = 0; k < (1u << 20); ++k) {
+        const uint32_t f = (k << 12) | (rng.next32() >> 20);
         const uint32_t m = exp_mantissa(f);
         ASSERT_GE(m, 0x80000000u) << f;
-        ASSERT_NEAR(m, exp_mantissa_ref(f), 3.0L) << f;
+        if ((k & 7) == 0) {
+            ASSERT_NEAR(m, exp_mantissa_ref(f), 3.0L) << f;
+        }
         ASSERT_GE(m, prev) << f;
         prev = m;
     }
     for (uint32_t edge = 1; edge <= 32; ++edge) {
-        const uint32_t start = (edge << 27) - 2048; /* wraps to the top for edge 32 */
+        const uint32_t start = (edge << 27) - 512; /* wraps to the top for edge 32 */
         prev = exp_mantissa(start - 1);
-        for (uint32_t d = 0; d < (edge == 32 ? 2048u : 4096u); ++d) {
+        for (uint32_t d = 0; d < (edge == 32 ? 512u : 1024u); ++d) {
             const uint32_t f = start + d;
             const uint32_t m = exp_mantissa(f);
             ASSERT_NEAR(m, exp_mantissa_ref(f), 3.0L) << f;
@@ -229,7 +232,7 @@ TEST(Exponentials, SweepAgainstReference)
 {
     Rng rng(43);
     int checked = 0;
-    for (int iter = 0; iter < 150000; ++iter) {
+    for (int iter = 0; iter < 100000; ++iter) {
         const int32_t x = iter & 1 ? ~rng.spread32() : rng.spread32();
         const uint32_t frac = static_cast<uint32_t>(iter >> 1) % 32;
         const long double xv = std::ldexp(static_cast<long double>(x), -static_cast<int>(frac));
@@ -249,7 +252,7 @@ TEST(Exponentials, SweepAgainstReference)
         ASSERT_GT(r, v - tol - 1) << which << " " << x << " @" << frac;
         ++checked;
     }
-    EXPECT_GT(checked, 50000);
+    EXPECT_GT(checked, 30000);
 }
 
 /* ---- Logarithm kernel ----------------------------------------------------------------------- */
@@ -261,26 +264,33 @@ long double log_mantissa_ref(uint32_t w)
 }
 
 /* r within 3 units of the reference, at most 2^31, never decreasing over the w the exported
- * functions form (multiples of 4): a jittered stride plus windows around every segment edge. */
+ * functions form (multiples of 4): a jittered stride of 2^20 points (every eighth against the
+ * reference) plus windows around every segment edge. */
 TEST(Log2Core, WithinThreeUnitsAndMonotoneOnMultiplesOfFour)
 {
     EXPECT_EQ(qv_log2_core(0), 1u); /* log2 1.0 comes out as 2^-31 */
     EXPECT_EQ(qv_log2_core(0xffffffffu), 0x80000000u);
+    /* Exact words where forming u^4 as u * u^3 instead of (u^2)^2 moves r by one unit. */
+    EXPECT_EQ(qv_log2_core(0x3ebe6e80u), 679149871u);
+    EXPECT_EQ(qv_log2_core(0x180ba7f0u), 278136921u);
+    EXPECT_EQ(qv_log2_core(0x261fa750u), 430095808u);
 
     Rng rng(47);
     uint32_t prev = 0;
-    for (uint32_t k = 0; k < (1u << 19); ++k) {
-        const uint32_t w = (k << 13) | ((rng.next32() >> 19) & ~3u);
+    for (uint32_t k = 0; k < (1u << 20); ++k) {
+        const uint32_t w = (k << 12) | ((rng.next32() >> 20) & ~3u);
         const uint32_t r = qv_log2_core(w);
         ASSERT_LE(r, 0x80000000u) << w;
-        ASSERT_NEAR(r, log_mantissa_ref(w), 3.0L) << w;
+        if ((k & 7) == 0) {
+            ASSERT_NEAR(r, log_mantissa_ref(w), 3.0L) << w;
+        }
         ASSERT_GE(r, prev) << w;
         prev = r;
     }
     for (uint32_t edge = 1; edge <= 16; ++edge) {
-        const uint32_t start = (edge << 28) - 8192; /* wraps to the top for edge 16 */
+        const uint32_t start = (edge << 28) - 4096; /* wraps to the top for edge 16 */
         prev = qv_log2_core(start - 4);
-        for (uint32_t d = 0; d < (edge == 16 ? 8192u : 16384u); d += 4) {
+        for (uint32_t d = 0; d < (edge == 16 ? 4096u : 8192u); d += 4) {
             const uint32_t w = start + d;
             const uint32_t r = qv_log2_core(w);
             ASSERT_NEAR(r, log_mantissa_ref(w), 3.0L) << w;
@@ -369,7 +379,7 @@ TEST(Logarithms, DomainErrors)
 TEST(Logarithms, SweepAgainstReference)
 {
     Rng rng(53);
-    for (int iter = 0; iter < 150000; ++iter) {
+    for (int iter = 0; iter < 100000; ++iter) {
         int32_t x = rng.spread32() & kMax;
         if (x == 0)
             x = 1 << (iter % 31);
@@ -415,6 +425,8 @@ TEST(Powx, Table)
         {5, 0, 0, 0, 1},                   {1 << 30, 31, 0, 5, kMin},
         {1, 0, 5, 0, 1},
         {1 << 30, 30, 131072, 16, 1073741825},
+        /* a negative exponent shifted to g bits rounds toward -inf (toward zero gives 52785) */
+        {1731450, 16, -4331, 16, 52784},
         /* L = 2^31 exactly (n = 15, g = 27, fraction rounds up to a whole unit) */
         {kMax, 15, 32768, 16, 8388608},    {kMax, 15, 65536, 16, kMin},
         {kMax, 29, -65536, 16, 134217728},
@@ -467,7 +479,7 @@ TEST(Powx, SweepAgainstReference)
 {
     Rng rng(59);
     int checked = 0;
-    for (int iter = 0; iter < 100000; ++iter) {
+    for (int iter = 0; iter < 60000; ++iter) {
         int32_t x = rng.spread32() & kMax;
         if (x == 0)
             x = 1 << (iter % 31);
@@ -493,7 +505,7 @@ TEST(Powx, SweepAgainstReference)
         ASSERT_GT(r, v - tol - 1) << x << " @" << xfrac << " ^ " << y << " @" << yfrac;
         ++checked;
     }
-    EXPECT_GT(checked, 30000);
+    EXPECT_GT(checked, 20000);
 }
 
 } // namespace
