@@ -25,4 +25,6 @@ arm-linux-gnueabi-gcc -std=c11 -O2 -Wall -Wextra -Werror -I "$root/src" \
 qemu-arm -L /usr/arm-linux-gnueabi -plugin "$work/libinsn_count.so,out=$work/marks.txt" \
   "$work/arm_count_driver" >"$work/driver.txt"
 arm-linux-gnueabi-size -A "$build/libquorvel.so" >"$work/sizes.txt"
-python3 "$here/arm_count_table.py" "$work/driver.txt" "$work/marks.txt" "$work/sizes.txt" "$@"
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+python3 "$here/arm_count_table.py" "$work/driver.txt" "$work/marks.txt" "$work/sizes.txt" \
+  --build-type "$build_type" "$@"

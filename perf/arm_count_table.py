@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the driver's output and the plugin's markers into the instruction-count table.
 
-Usage: arm_count_table.py DRIVER_OUT MARKS SIZES [--write DOC]
+Usage: arm_count_table.py DRIVER_OUT MARKS SIZES [--build-type T] [--write DOC]
   DRIVER_OUT  stdout of arm_count_driver ("m ..." and "row ..." lines)
   MARKS       the insn_count plugin's output ("id count" per marker)
   SIZES       output of `size -A` for the shared object
@@ -20,6 +20,11 @@ def main():
     if "--write" in args:
         i = args.index("--write")
         doc = args[i + 1]
+        del args[i:i + 2]
+    build_type = "unknown"
+    if "--build-type" in args:
+        i = args.index("--build-type")
+        build_type = args[i + 1] or "none"
         del args[i:i + 2]
     driver_out, marks_file, sizes_file = args
 
@@ -60,7 +65,8 @@ def main():
            "function and everything it calls to its return; the caller's argument set-up and",
            "branch are not counted. The counterpart is the soft-float code a user would call",
            "instead, on the same values as floats (libm of the armel C library, libgcc's",
-           "soft-float helpers, snprintf).", "",
+           "soft-float helpers, snprintf). The library was built with the test command's",
+           f"armel configuration (`CMAKE_BUILD_TYPE={build_type}`).", "",
            "Regenerate (after `bash scripts/test.sh`, which builds `build-test/armel`):", "",
            "    bash perf/arm-count.sh build-test/armel --write docs/performance.md", "",
            "| Function | Instructions per call | Target | Soft-float counterpart | Instructions per call |",
@@ -87,7 +93,14 @@ def main():
             f"Shared object `libquorvel.so.0` on armel: `.text` {text} bytes, `.rodata` {rodata}"
             f" bytes, together {text + rodata} bytes ({(text + rodata) / 1024:.1f} KiB;"
             " the aim is at most 12 KiB).", ""]
-    out.append("Functions over their figure: " + (", ".join(missed) if missed else "none") + ".")
+    if text + rodata > 12 * 1024:
+        missed.append(f"the size ({text + rodata} > {12 * 1024} bytes)")
+    out.append("Over their figure: " + (", ".join(missed) if missed else "none") + ".")
+    if missed:
+        out += ["", "Where a function misses its figure, its disassembly"
+                " (`arm-linux-gnueabi-objdump -d build-test/armel/libquorvel.so`) shows why:"
+                " usually a 64-bit shift or compare the compiler could not narrow, a kernel"
+                " not inlined, or a table read word by word."]
     section = "\n".join(out) + "\n"
     print(section, end="")
 
