@@ -27,7 +27,10 @@ if [ ! -f "$inc/qemu-plugin.h" ]; then
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
         -o Debug::NoDropPrivs=true -o APT::Sandbox::User=root)
   apt-get "${opts[@]}" -qq update >&2
-  (cd "$dir/dl" && apt-get "${opts[@]}" -qq source --download-only "$pkg=$ver" >&2)
+  # The installed version's source; failing that (superseded in the index), the newest one,
+  # whose plugin interface version the loader checks anyway.
+  (cd "$dir/dl" && { apt-get "${opts[@]}" -qq source --download-only "$pkg=$ver" >&2 ||
+    apt-get "${opts[@]}" -qq source --download-only "$pkg" >&2; })
   orig=$(ls "$dir"/dl/"${pkg}"_*.orig.tar.* | head -n 1)
   tar -xf "$orig" -C "$dir/dl" --wildcards '*/include/qemu/qemu-plugin.h'
   mkdir -p "$inc"

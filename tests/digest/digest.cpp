@@ -80,6 +80,14 @@ struct Rng {
 };
 
 constexpr int kSentinel = 12345;
+
+/* Every call ends by folding errno; this also counts the calls. */
+unsigned long calls;
+void after_call(Fnv &h)
+{
+    h.i32(errno);
+    ++calls;
+}
 constexpr std::int32_t kMin = INT32_MIN;
 constexpr std::int32_t kMax = INT32_MAX;
 
@@ -141,7 +149,7 @@ template <class Fn> void unary(const char *name, std::uint64_t seed, Fn fn, int 
             for (std::int32_t x : xs) {
                 errno = kSentinel;
                 h.i32(fn(x, f));
-                h.i32(errno);
+                after_call(h);
             }
     });
 }
@@ -203,7 +211,7 @@ void sweep()
                 for (std::int32_t x : xs) {
                     errno = kSentinel;
                     h.i32(qv_xtox(x, from, to));
-                    h.i32(errno);
+                    after_call(h);
                 }
     });
     section("qv_addx_subx", 7, [](Fnv &h, Rng &rng) {
@@ -213,7 +221,7 @@ void sweep()
                 errno = kSentinel;
                 h.i32(qv_addx(a, b));
                 h.i32(qv_subx(a, b));
-                h.i32(errno);
+                after_call(h);
             }
     });
 
@@ -225,14 +233,14 @@ void sweep()
                 for (std::size_t j = 0; j < edges.size(); j += 5) {
                     errno = kSentinel;
                     h.i32(qv_mulx(edges[i], edges[j], f));
-                    h.i32(errno);
+                    after_call(h);
                 }
             for (int i = 0; i < 1500; ++i) {
                 const std::int32_t a = rng.spread();
                 const std::int32_t b = rng.spread();
                 errno = kSentinel;
                 h.i32(qv_mulx(a, b, f));
-                h.i32(errno);
+                after_call(h);
             }
         }
     });
@@ -243,7 +251,7 @@ void sweep()
                 for (std::size_t j = 1; j < edges.size(); j += 5) {
                     errno = kSentinel;
                     h.i32(qv_divx(edges[i], edges[j], f));
-                    h.i32(errno);
+                    after_call(h);
                 }
             for (int i = 0; i < 1500; ++i) {
                 const std::int32_t a = rng.spread();
@@ -252,7 +260,7 @@ void sweep()
                     b = 3;
                 errno = kSentinel;
                 h.i32(qv_divx(a, b, f));
-                h.i32(errno);
+                after_call(h);
             }
         }
     });
@@ -266,12 +274,12 @@ void sweep()
                     qv_rdiv_t r{0x5A5A5A5A, 0x3C3C3C3C};
                     errno = kSentinel;
                     h.i32(fn(x, f, &r));
-                    h.i32(errno);
+                    after_call(h);
                     h.i32(r.mant);
                     h.i32(r.shift);
                     errno = kSentinel;
                     h.i32(fn(x, f, nullptr));
-                    h.i32(errno);
+                    after_call(h);
                 }
         });
     };
@@ -294,7 +302,7 @@ void sweep()
                 qv_isqrtx(x, f, &r);
             errno = kSentinel;
             h.i32(qv_rdivx(a, &r));
-            h.i32(errno);
+            after_call(h);
         }
     });
 
@@ -305,7 +313,7 @@ void sweep()
             for (double v : vs) {
                 errno = kSentinel;
                 h.i32(qv_ftox(static_cast<float>(v), f));
-                h.i32(errno);
+                after_call(h);
             }
     });
     section("qv_dtox", 14, [](Fnv &h, Rng &rng) {
@@ -314,7 +322,7 @@ void sweep()
             for (double v : vs) {
                 errno = kSentinel;
                 h.i32(qv_dtox(v, f));
-                h.i32(errno);
+                after_call(h);
             }
     });
     unary("qv_xtof", 15, [](qv_fixed_t x, std::uint32_t f) {
@@ -329,7 +337,7 @@ void sweep()
             for (std::int32_t x : xs) {
                 errno = kSentinel;
                 h.f64(qv_xtod(x, f));
-                h.i32(errno);
+                after_call(h);
             }
     });
     section("qv_xtof_tab_xtod_tab", 17, [](Fnv &h, Rng &) {
@@ -363,7 +371,7 @@ void sweep()
                     for (std::uint32_t yf : fs) {
                         errno = kSentinel;
                         h.i32(qv_powx(x, xf, y, yf));
-                        h.i32(errno);
+                        after_call(h);
                     }
         for (int i = 0; i < 300000; ++i) {
             /* Mostly valid arguments: positive bases, counts in range. */
@@ -375,7 +383,7 @@ void sweep()
             const std::int32_t y = rng.spread();
             errno = kSentinel;
             h.i32(qv_powx(x, xf, y, yf));
-            h.i32(errno);
+            after_call(h);
         }
     });
 
@@ -387,13 +395,13 @@ void sweep()
             std::memset(buf, 0xA5, sizeof buf);
             errno = kSentinel;
             h.i32(qv_itoa(buf, x));
-            h.i32(errno);
+            after_call(h);
             for (char c : buf)
                 h.byte(static_cast<std::uint8_t>(c));
         }
         errno = kSentinel;
         h.i32(qv_itoa(nullptr, 5));
-        h.i32(errno);
+        after_call(h);
     });
     section("qv_xtoa", 29, [](Fnv &h, Rng &rng) {
         const std::vector<std::int32_t> xs = values(rng, 150);
@@ -405,13 +413,13 @@ void sweep()
                     std::memset(buf, 0xA5, sizeof buf);
                     errno = kSentinel;
                     h.i32(qv_xtoa(buf, x, f, nd));
-                    h.i32(errno);
+                    after_call(h);
                     for (char c : buf)
                         h.byte(static_cast<std::uint8_t>(c));
                 }
         errno = kSentinel;
         h.i32(qv_xtoa(nullptr, 5, 16, 3));
-        h.i32(errno);
+        after_call(h);
     });
 }
 
@@ -472,6 +480,7 @@ int main(int argc, char **argv)
             std::printf("%s 0x%016" PRIx64 "\n", s.name.c_str(), s.digest);
         return 1;
     }
-    std::printf("digest 0x%016" PRIx64 " matches (%zu sections)\n", total.h, sections.size() - 1);
+    std::printf("digest 0x%016" PRIx64 " matches (%zu sections, %lu calls)\n", total.h,
+                sections.size() - 1, calls);
     return 0;
 }
