@@ -473,7 +473,7 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         long n = 0;
         if (!qvcalc::parse_count(v, lo, hi, &n))
             fail(format("%s must be a whole number from %ld to %ld, not '%s'", opt.c_str(), lo, hi,
-                        v.substr(0, 40).c_str()));
+                        qvcalc::shown(v).c_str()));
         return n;
     };
     struct Spec {
@@ -498,7 +498,7 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
             if ((s.shortname != nullptr && a == s.shortname) || a == s.longname)
                 spec = &s;
         if (spec == nullptr)
-            fail("unknown option '" + a.substr(0, 40) + "' (try --help)");
+            fail("unknown option '" + qvcalc::shown(a) + "' (try --help)");
         if ((spec->modes & mode) == 0)
             fail(std::string("option ") + spec->longname + " does not apply here (try --help)");
         const std::string name = spec->longname;
@@ -555,7 +555,7 @@ Input read_arg(Arg kind, const std::string &text, const Ctx &c)
         if (!p.ok)
             fail(p.error);
         if (!p.exact)
-            fail("'" + text.substr(0, 40) + "' is not a whole number");
+            fail("'" + qvcalc::shown(text) + "' is not a whole number");
         in.raw = p.raw;
         break;
     }
@@ -563,7 +563,7 @@ Input read_arg(Arg kind, const std::string &text, const Ctx &c)
     case Arg::Double: {
         if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
             text.size() > qvcalc::kMaxNumberLength)
-            fail("malformed number '" + text.substr(0, 40) + "'");
+            fail("malformed number '" + qvcalc::shown(text) + "'");
         char *end = nullptr;
         errno = 0;
         if (kind == Arg::Float)
@@ -571,10 +571,10 @@ Input read_arg(Arg kind, const std::string &text, const Ctx &c)
         else
             in.dv = std::strtod(text.c_str(), &end);
         if (end == text.c_str() || *end != '\0')
-            fail("malformed number '" + text.substr(0, 40) + "'");
+            fail("malformed number '" + qvcalc::shown(text) + "'");
         const bool inf = kind == Arg::Float ? std::isinf(in.fv) : std::isinf(in.dv);
         if (errno == ERANGE && inf)
-            fail("'" + text.substr(0, 40) + "' is out of range for a " +
+            fail("'" + qvcalc::shown(text) + "' is out of range for a " +
                  (kind == Arg::Float ? "float" : "double"));
         break;
     }
@@ -915,7 +915,7 @@ int run_sweep(const Options &opt)
         fail("sweep takes one function: qvcalc sweep FUNC [options] (try --help)");
     const Func *fn = find_function(opt.positional[0]);
     if (fn == nullptr)
-        fail("unknown function '" + opt.positional[0].substr(0, 40) + "' (try --help)");
+        fail("unknown function '" + qvcalc::shown(opt.positional[0]) + "' (try --help)");
     if (!sweepable(*fn)) {
         std::string names;
         for (const Func &g : functions())
@@ -953,6 +953,14 @@ int run_sweep(const Options &opt)
     const bool geometric = opt.log_spacing || (!opt.from_given && !opt.to_given && fn->spacing == Spacing::Geometric);
     if (geometric && lo <= 0)
         fail("logarithmic spacing needs a positive range");
+    if (!opt.svg.empty()) { /* fail before any output if the plot cannot be written */
+        std::FILE *probe = std::fopen(opt.svg.c_str(), "w");
+        if (probe == nullptr) {
+            std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", qvcalc::shown(opt.svg).c_str(), std::strerror(errno));
+            return kExitIo;
+        }
+        std::fclose(probe);
+    }
     const std::vector<int32_t> xs = spread(lo, hi, opt.points, geometric);
     const Stats s = sweep_stats(*fn, c, xs, y);
 
@@ -975,7 +983,7 @@ int run_sweep(const Options &opt)
         const std::string title = format("%s @%u: error against long double", fn->name, c.f);
         if (!write_svg(opt.svg, title, "x", s.plot, static_cast<double>(value_of(lo, c.f)),
                        static_cast<double>(value_of(hi, c.f)), geometric)) {
-            std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", opt.svg.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", qvcalc::shown(opt.svg).c_str(), std::strerror(errno));
             return kExitIo;
         }
     }
@@ -1033,7 +1041,7 @@ std::string domain_text(const Func &fn, unsigned f)
     if (name == "mul")
         return format("a, b in ±2^%g", (31.0 - f) / 2);
     if (name == "div")
-        return "a any, |b| log-uniform";
+        return "a any, \\|b\\| log-uniform";
     if (name == "rdiv")
         return "a any, x > 0 log-uniform";
     if (name == "pow")
@@ -1079,6 +1087,30 @@ int run_report(const Options &opt)
 {
     if (!opt.positional.empty())
         fail("report takes no arguments (try --help)");
+    /* The plots first, so that an unwritable directory fails before any output. */
+    std::string plot_links;
+    if (!opt.svg_dir.empty()) {
+        for (const Plot &p : kReportPlots) {
+            const Func *fn = find_function(p.func);
+            Ctx c;
+            c.f = p.f;
+            c.yf = p.f;
+            int32_t lo, hi;
+            natural_raw(*fn, p.f, &lo, &hi);
+            const bool geometric = fn->spacing == Spacing::Geometric;
+            const Stats s = sweep_stats(*fn, c, spread(lo, hi, 4001, geometric), 0);
+            const std::string file = format("accuracy-%s-%u.svg", p.func, p.f);
+            const std::string title = format("%s @%u: error against long double", p.func, p.f);
+            if (!write_svg(opt.svg_dir + "/" + file, title, geometric ? "x (logarithmic)" : "x", s.plot,
+                           static_cast<double>(value_of(lo, p.f)), static_cast<double>(value_of(hi, p.f)),
+                           geometric)) {
+                std::fprintf(stderr, "qvcalc: cannot write '%s/%s': %s\n", opt.svg_dir.c_str(), file.c_str(),
+                             std::strerror(errno));
+                return kExitIo;
+            }
+            plot_links += format("![%s](%s)\n\n", title.c_str(), file.c_str());
+        }
+    }
     std::vector<ReportRow> rows;
     for (const Func &fn : functions())
         if (fn.spacing != Spacing::None)
@@ -1118,29 +1150,8 @@ int run_report(const Options &opt)
         std::printf("\n");
     }
 
-    if (!opt.svg_dir.empty()) {
-        std::printf("\n## Plots\n\n");
-        for (const Plot &p : kReportPlots) {
-            const Func *fn = find_function(p.func);
-            Ctx c;
-            c.f = p.f;
-            c.yf = p.f;
-            int32_t lo, hi;
-            natural_raw(*fn, p.f, &lo, &hi);
-            const bool geometric = fn->spacing == Spacing::Geometric;
-            const Stats s = sweep_stats(*fn, c, spread(lo, hi, 4001, geometric), 0);
-            const std::string file = format("accuracy-%s-%u.svg", p.func, p.f);
-            const std::string title = format("%s @%u: error against long double", p.func, p.f);
-            if (!write_svg(opt.svg_dir + "/" + file, title, geometric ? "x (logarithmic)" : "x", s.plot,
-                           static_cast<double>(value_of(lo, p.f)), static_cast<double>(value_of(hi, p.f)),
-                           geometric)) {
-                std::fprintf(stderr, "qvcalc: cannot write '%s/%s': %s\n", opt.svg_dir.c_str(), file.c_str(),
-                             std::strerror(errno));
-                return kExitIo;
-            }
-            std::printf("![%s](%s)\n\n", title.c_str(), file.c_str());
-        }
-    }
+    if (!plot_links.empty())
+        std::printf("\n## Plots\n\n%s", plot_links.c_str());
 
     std::printf("\n## Details\n\n");
     std::printf("| function | frac | domain | points | max \\|error\\| | at x | mean error | mean \\|error\\| "
@@ -1223,6 +1234,6 @@ int main(int argc, char **argv)
         return run_report(parse_options(argc, argv, 2, kReport));
     const Func *fn = find_function(cmd);
     if (fn == nullptr)
-        fail("unknown function '" + cmd.substr(0, 40) + "' (try --help)");
+        fail("unknown function '" + qvcalc::shown(cmd) + "' (try --help)");
     return run_calc(*fn, parse_options(argc, argv, 2, kCalc));
 }

@@ -97,6 +97,27 @@ private:
 /* Longest number text accepted; longer inputs are refused rather than ground through. */
 constexpr std::size_t kMaxNumberLength = 4096;
 
+/* Input text for a one-line message: at most 40 characters, and anything but printable ASCII
+ * written as \xNN, so that no argument can break the line or the terminal. */
+inline std::string shown(const std::string &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (text.size() > 40)
+        out += "...";
+    return out;
+}
+
 struct Parsed {
     bool ok = false;
     std::int32_t raw = 0;
@@ -135,7 +156,7 @@ inline std::string range_text(unsigned frac)
 inline Parsed parse_decimal(const std::string &text, unsigned frac)
 {
     Parsed out;
-    const std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    const std::string shown = qvcalc::shown(text);
     if (text.size() > kMaxNumberLength) {
         out.error = "number too long (more than " + std::to_string(kMaxNumberLength) +
                     " characters): '" + shown + "'";
@@ -249,7 +270,7 @@ inline Parsed parse_decimal(const std::string &text, unsigned frac)
 inline Parsed parse_raw(const std::string &text)
 {
     Parsed out;
-    const std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    const std::string shown = qvcalc::shown(text);
     std::string body = text.substr(4);
     if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
         std::uint32_t v = 0;
