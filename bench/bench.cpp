@@ -237,7 +237,7 @@ void register_float_inputs()
         for (auto _ : st) {
             uint32_t sink = 0;
             for (std::size_t i = 0; i < kArgs; ++i)
-                sink += static_cast<uint32_t>(static_cast<int32_t>(s->fa[i] * 65536.0f));
+                sink += static_cast<uint32_t>(static_cast<int64_t>(s->fa[i] * 65536.0f));
             benchmark::DoNotOptimize(sink);
         }
     });
