@@ -476,11 +476,11 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
                         qvcalc::shown(v).c_str()));
         return n;
     };
-    struct Spec {
+    struct OptionName {
         const char *shortname, *longname;
         unsigned modes;
     };
-    const Spec specs[] = {
+    const OptionName known[] = {
         {"-f", "--frac", kCalc | kSweep}, {nullptr, "--yfrac", kCalc | kSweep},
         {"-d", "--digits", kCalc},        {nullptr, "--from", kSweep},
         {nullptr, "--to", kSweep},        {nullptr, "--points", kSweep},
@@ -493,15 +493,15 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
             o.positional.push_back(a);
             continue;
         }
-        const Spec *spec = nullptr;
-        for (const Spec &s : specs)
+        const OptionName *option = nullptr;
+        for (const OptionName &s : known)
             if ((s.shortname != nullptr && a == s.shortname) || a == s.longname)
-                spec = &s;
-        if (spec == nullptr)
+                option = &s;
+        if (option == nullptr)
             fail("unknown option '" + qvcalc::shown(a) + "' (try --help)");
-        if ((spec->modes & mode) == 0)
-            fail(std::string("option ") + spec->longname + " does not apply here (try --help)");
-        const std::string name = spec->longname;
+        if ((option->modes & mode) == 0)
+            fail(std::string("option ") + option->longname + " does not apply here (try --help)");
+        const std::string name = option->longname;
         if (name == "--log") {
             o.log_spacing = true;
             continue;
