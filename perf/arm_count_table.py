@@ -110,8 +110,12 @@ def main():
         except FileNotFoundError:
             old = "# Performance\n\n"
         m = re.search(r"^" + re.escape(HEADING) + r"\n.*?(?=^## |\Z)", old, flags=re.S | re.M)
-        new = (old[:m.start()] + section + ("\n" if old[m.end():] else "") + old[m.end():]
-               if m else old.rstrip("\n") + "\n\n" + section)
+        if m:
+            new = old[:m.start()] + section + ("\n" if old[m.end():] else "") + old[m.end():]
+        else:  # first section of the file, before any other
+            first = re.search(r"^## ", old, flags=re.M)
+            at = first.start() if first else len(old)
+            new = old[:at].rstrip("\n") + "\n\n" + section + ("\n" + old[at:] if first else "")
         open(doc, "w").write(new)
 
 
