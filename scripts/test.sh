@@ -1,24 +1,81 @@
 #!/usr/bin/env bash
-# The whole test suite: configure, build and test every configuration below, each in its own
-# build directory under build-test/. Stops at the first failure.
+# The whole test suite: install the cross tools if any is missing, then configure, build and
+# test every configuration below, each in its own build directory under build-test/, and print
+# the ARM instruction counts. Stops at the first failure.
+#
+# Configurations: host gcc; host clang; host clang with address and undefined-behaviour
+# sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel (32-bit ARM
+# soft-float, run under qemu-arm). Each one runs the unit tests, the install test, the same-bits
+# digest and the machine-code checks; the sanitizer build skips the machine-code checks (its
+# instrumentation calls into the sanitizer runtime) and the install test (its consumers are
+# built without that runtime).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 out=$root/build-test
 
-# configure_build_test NAME [cmake args...]
+# ---- Tools --------------------------------------------------------------------------------------
+# Debian packages, installed only when something is missing. gcc-multilib conflicts with the ARM
+# cross compiler (a plain -y would silently remove one of them), hence --no-remove and the i686
+# cross compiler instead of -m32.
+ensure_tools() {
+  local need=() arches=() a
+  have() { command -v "$1" >/dev/null 2>&1; }
+  have cmake || need+=(cmake)
+  have g++ || need+=(g++)
+  have clang++ || need+=(clang)
+  have pkg-config || need+=(pkgconf)
+  have xz || need+=(xz-utils)
+  [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
+  if ! have clang++ || [ ! -e "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.asan-x86_64.a" ]
+  then need+=(libclang-rt-dev); fi
+  have arm-linux-gnueabi-g++ || need+=(g++-arm-linux-gnueabi)
+  have qemu-arm || need+=(qemu-user)
+  [ -e /usr/lib/arm-linux-gnueabi/cmake/GTest/GTestConfig.cmake ] ||
+    { need+=(libgtest-dev:armel); arches+=(armel); }
+  have i686-linux-gnu-g++ || need+=(g++-i686-linux-gnu)
+  [ -e /usr/lib/i386-linux-gnu/cmake/GTest/GTestConfig.cmake ] ||
+    { need+=(libgtest-dev:i386); arches+=(i386); }
+  # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
+  [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
+  [ ${#need[@]} -eq 0 ] && return 0
+
+  echo "=== installing: ${need[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages and not root: install them with apt-get, or rerun as root" >&2
+    return 1
+  fi
+  for a in "${arches[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$a" || dpkg --add-architecture "$a"
+  done
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -qq --no-remove --no-install-recommends -y \
+    "${need[@]}" >/dev/null
+}
+
+# configure_build_test NAME CTEST_ARGS [cmake args...]
 configure_build_test() {
-  local name=$1; shift
+  local name=$1 ctest_args=$2; shift 2
   local dir=$out/$name
   echo "=== $name"
+  # shellcheck disable=SC2086
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # shellcheck disable=SC2086
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
+ensure_tools
 mkdir -p "$out"
-configure_build_test host-gcc -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-configure_build_test host-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+configure_build_test host-gcc "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+configure_build_test host-clang "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
+configure_build_test i686 "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
+configure_build_test armel "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
+
+echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
+bash "$root/perf/arm-count.sh" "$out/armel"
 echo "all configurations passed"

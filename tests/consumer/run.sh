@@ -11,7 +11,9 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name 'libquorvel.so.0' | head -n 1)")
-run() { if [ -n "$emulator" ]; then $emulator "$@"; else "$@"; fi; }
+# The emulator arrives as a CMake list ("qemu-arm;-L;/usr/arm-linux-gnueabi").
+IFS=';' read -r -a emu <<<"$emulator"
+run() { if [ -n "$emulator" ]; then "${emu[@]}" "$@"; else "$@"; fi; }
 
 # 1. CMake package
 args=(-S "$src" -B "$work/cm" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc")

@@ -1,0 +1,486 @@
+/* Same bits on every host: a fixed, seeded sweep of every exported function, folded into one
+ * 64-bit FNV-1a digest per function and one over all of them.
+ *
+ * Every call folds its result, errno (set to a sentinel before the call, so "untouched" is
+ * folded too), the record of qv_invx/qv_isqrtx (pre-filled with a pattern) and the whole text
+ * buffer of qv_itoa/qv_xtoa (pre-filled, so bytes written behind the NUL change the digest).
+ * Multi-byte values are folded least significant byte first, floats by their bit patterns.
+ *
+ *   digest               prints "name 0x<digest>" per function and "total 0x<digest>"
+ *   digest EXPECTED      compares with such a file; on a mismatch prints both and fails
+ *
+ * Linked against the shared object: this is the exported interface as users see it.
+ * Arguments outside the interface (a zero divisor, a negative digit count, a short buffer)
+ * are left out: their results are not promised. */
+#include "quorvel.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fnv {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void byte(std::uint8_t b)
+    {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    void u32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            byte(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void u64(std::uint64_t v)
+    {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void f32(float v)
+    {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        u32(b);
+    }
+    void f64(double v)
+    {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        u64(b);
+    }
+};
+
+/* splitmix64, seeded per function so that one function's sweep does not shift another's. */
+struct Rng {
+    std::uint64_t s;
+    explicit Rng(std::uint64_t seed) : s(seed) {}
+    std::uint64_t next64()
+    {
+        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::uint32_t next32() { return static_cast<std::uint32_t>(next64() >> 32); }
+    /* Magnitudes spread over every bit length, either sign. */
+    std::int32_t spread()
+    {
+        const std::uint32_t len = next32() % 33;
+        std::uint32_t v = len == 32 ? next32() : next32() & ((1u << len) - 1u);
+        if (next32() & 1u)
+            v = 0u - v;
+        return static_cast<std::int32_t>(v);
+    }
+};
+
+constexpr int kSentinel = 12345;
+
+/* Every call ends by folding errno; this also counts the calls. */
+unsigned long calls;
+void after_call(Fnv &h)
+{
+    h.i32(errno);
+    ++calls;
+}
+constexpr std::int32_t kMin = INT32_MIN;
+constexpr std::int32_t kMax = INT32_MAX;
+
+/* 0, +-1, the extremes, and +-2^k, +-(2^k - 1), +-(2^k + 1) for k = 1..30. */
+std::vector<std::int32_t> edge_values()
+{
+    std::vector<std::int32_t> v{0, 1, -1, kMax, kMin, kMax - 1, kMin + 1};
+    for (int k = 1; k <= 30; ++k) {
+        const std::int32_t p = std::int32_t{1} << k;
+        for (std::int32_t d : {p, p - 1, p + 1}) {
+            v.push_back(d);
+            v.push_back(-d);
+        }
+    }
+    return v;
+}
+
+/* Valid counts, then counts out of range (negative ones arrive as large unsigned values). */
+std::vector<std::uint32_t> fracs(std::uint32_t top = 31)
+{
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t f = 0; f <= top; ++f)
+        v.push_back(f);
+    for (std::uint32_t f : {32u, 33u, 63u, 64u, 65u, 95u, 96u, 0x80000000u, 0xFFFFFFFFu})
+        if (f > top)
+            v.push_back(f);
+    return v;
+}
+
+/* x values for one unary sweep: the edges and n random ones. */
+std::vector<std::int32_t> values(Rng &rng, int n)
+{
+    std::vector<std::int32_t> v = edge_values();
+    for (int i = 0; i < n; ++i)
+        v.push_back(rng.spread());
+    return v;
+}
+
+struct Section {
+    std::string name;
+    std::uint64_t digest;
+};
+std::vector<Section> sections;
+
+template <class Fn> void section(const char *name, std::uint64_t seed, Fn body)
+{
+    Fnv h;
+    Rng rng(seed);
+    body(h, rng);
+    sections.push_back({name, h.h});
+}
+
+/* f(x, frac) -> fixed, for every frac and x; errno folded after each call. */
+template <class Fn> void unary(const char *name, std::uint64_t seed, Fn fn, int nrandom = 1200)
+{
+    section(name, seed, [&](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, nrandom);
+        for (std::uint32_t f : fracs())
+            for (std::int32_t x : xs) {
+                errno = kSentinel;
+                h.i32(fn(x, f));
+                after_call(h);
+            }
+    });
+}
+
+float f32_from_bits(std::uint32_t b)
+{
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+double f64_from_bits(std::uint64_t b)
+{
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+/* Floating inputs: specials, ties at every scale, random bit patterns of every class. */
+std::vector<double> float_inputs(Rng &rng, bool single)
+{
+    std::vector<double> v{0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 1.0, -1.0, 3.0e9, -3.0e9,
+                          1.0e38, -1.0e38, 32768.0, -32768.0, 32767.5, 8388609.0,
+                          0.4999999701976776, 0.49999999999999994};
+    for (std::uint32_t b : {0x7f800000u, 0xff800000u, 0x7fc00000u, 0xffc00000u, 0x7f800001u,
+                            0xff800001u, 0x00000001u, 0x80000001u, 0x7f7fffffu, 0x00800000u})
+        v.push_back(static_cast<double>(f32_from_bits(b)));
+    for (std::uint64_t b : {0x7ff0000000000001ull, 0x0000000000000001ull, 0x7fefffffffffffffull})
+        v.push_back(f64_from_bits(b));
+    for (int i = 0; i < 600; ++i) {
+        /* (n + 1/2) / 2^k: a tie once scaled by 2^k. */
+        const int k = static_cast<int>(rng.next32() % 32);
+        const double t = (static_cast<double>(rng.spread()) + 0.5) / static_cast<double>(1ull << k);
+        v.push_back(t);
+        /* Random bit patterns: every exponent, denormals, infinities and NaNs included. */
+        if (single)
+            v.push_back(static_cast<double>(f32_from_bits(rng.next32())));
+        else
+            v.push_back(f64_from_bits(rng.next64()));
+        /* Values near the saturation bounds. */
+        const std::int32_t n = rng.spread();
+        const std::uint32_t e = rng.next32() % 31;
+        v.push_back(static_cast<double>(n) / static_cast<double>(1u << e));
+    }
+    return v;
+}
+
+void sweep()
+{
+    /* ---- Value model ---- */
+    unary("qv_itox", 1, qv_itox, 400);
+    unary("qv_xtoi", 2, qv_xtoi, 400);
+    unary("qv_floorx", 3, qv_floorx, 400);
+    unary("qv_roundx", 4, qv_roundx, 400);
+    unary("qv_ceilx", 5, qv_ceilx, 400);
+    section("qv_xtox", 6, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 40);
+        for (std::uint32_t from : fracs())
+            for (std::uint32_t to : fracs())
+                for (std::int32_t x : xs) {
+                    errno = kSentinel;
+                    h.i32(qv_xtox(x, from, to));
+                    after_call(h);
+                }
+    });
+    section("qv_addx_subx", 7, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 60);
+        for (std::int32_t a : xs)
+            for (std::int32_t b : xs) {
+                errno = kSentinel;
+                h.i32(qv_addx(a, b));
+                h.i32(qv_subx(a, b));
+                after_call(h);
+            }
+    });
+
+    /* ---- Multiply, divide, reciprocal ---- */
+    section("qv_mulx", 8, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> edges = edge_values();
+        for (std::uint32_t f = 0; f <= 130; ++f) {
+            for (std::size_t i = 0; i < edges.size(); i += 5)
+                for (std::size_t j = 0; j < edges.size(); j += 5) {
+                    errno = kSentinel;
+                    h.i32(qv_mulx(edges[i], edges[j], f));
+                    after_call(h);
+                }
+            for (int i = 0; i < 1500; ++i) {
+                const std::int32_t a = rng.spread();
+                const std::int32_t b = rng.spread();
+                errno = kSentinel;
+                h.i32(qv_mulx(a, b, f));
+                after_call(h);
+            }
+        }
+    });
+    section("qv_divx", 9, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> edges = edge_values();
+        for (std::uint32_t f = 0; f <= 130; ++f) {
+            for (std::size_t i = 0; i < edges.size(); i += 5)
+                for (std::size_t j = 1; j < edges.size(); j += 5) {
+                    errno = kSentinel;
+                    h.i32(qv_divx(edges[i], edges[j], f));
+                    after_call(h);
+                }
+            for (int i = 0; i < 1500; ++i) {
+                const std::int32_t a = rng.spread();
+                std::int32_t b = rng.spread();
+                if (b == 0)
+                    b = 3;
+                errno = kSentinel;
+                h.i32(qv_divx(a, b, f));
+                after_call(h);
+            }
+        }
+    });
+    /* The record producers: result, errno and record; a null record once per argument pair. */
+    auto with_record = [](const char *name, std::uint64_t seed,
+                          qv_fixed_t (*fn)(qv_fixed_t, std::uint32_t, qv_rdiv_t *)) {
+        section(name, seed, [fn](Fnv &h, Rng &rng) {
+            const std::vector<std::int32_t> xs = values(rng, 1000);
+            for (std::uint32_t f : fracs())
+                for (std::int32_t x : xs) {
+                    qv_rdiv_t r{0x5A5A5A5A, 0x3C3C3C3C};
+                    errno = kSentinel;
+                    h.i32(fn(x, f, &r));
+                    after_call(h);
+                    h.i32(r.mant);
+                    h.i32(r.shift);
+                    errno = kSentinel;
+                    h.i32(fn(x, f, nullptr));
+                    after_call(h);
+                }
+        });
+    };
+    with_record("qv_invx", 10, qv_invx);
+    with_record("qv_isqrtx", 11, qv_isqrtx);
+    section("qv_rdivx", 12, [](Fnv &h, Rng &rng) {
+        /* Records as the producers make them, and arbitrary ones (shifts of any sign). */
+        for (int i = 0; i < 60000; ++i) {
+            /* Every draw in its own statement: argument evaluation order is unspecified. */
+            const std::int32_t mant = rng.spread();
+            const std::uint32_t kind = rng.next32() % 3;
+            const std::int32_t x = rng.spread();
+            const std::uint32_t f = rng.next32() % 32;
+            const std::int32_t shift = static_cast<std::int32_t>(rng.next32() % 200) - 70;
+            const std::int32_t a = rng.spread();
+            qv_rdiv_t r{mant, shift};
+            if (kind == 0)
+                qv_invx(x, f, &r);
+            else if (kind == 1)
+                qv_isqrtx(x, f, &r);
+            errno = kSentinel;
+            h.i32(qv_rdivx(a, &r));
+            after_call(h);
+        }
+    });
+
+    /* ---- Float and double conversions ---- */
+    section("qv_ftox", 13, [](Fnv &h, Rng &rng) {
+        const std::vector<double> vs = float_inputs(rng, true);
+        for (std::uint32_t f : fracs())
+            for (double v : vs) {
+                errno = kSentinel;
+                h.i32(qv_ftox(static_cast<float>(v), f));
+                after_call(h);
+            }
+    });
+    section("qv_dtox", 14, [](Fnv &h, Rng &rng) {
+        const std::vector<double> vs = float_inputs(rng, false);
+        for (std::uint32_t f : fracs())
+            for (double v : vs) {
+                errno = kSentinel;
+                h.i32(qv_dtox(v, f));
+                after_call(h);
+            }
+    });
+    unary("qv_xtof", 15, [](qv_fixed_t x, std::uint32_t f) {
+        std::uint32_t b;
+        const float v = qv_xtof(x, f);
+        std::memcpy(&b, &v, sizeof b);
+        return static_cast<std::int32_t>(b);
+    }, 600);
+    section("qv_xtod", 16, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 600);
+        for (std::uint32_t f : fracs())
+            for (std::int32_t x : xs) {
+                errno = kSentinel;
+                h.f64(qv_xtod(x, f));
+                after_call(h);
+            }
+    });
+    section("qv_xtof_tab_xtod_tab", 17, [](Fnv &h, Rng &) {
+        for (int k = 0; k < 32; ++k) {
+            h.f32(qv_xtof_tab[k]);
+            h.f64(qv_xtod_tab[k]);
+        }
+        h.i32(qv_version);
+        h.i32(qv_minor);
+    });
+
+    /* ---- Roots, exponentials, logarithms, trigonometry ---- */
+    unary("qv_sqrtx", 18, qv_sqrtx);
+    unary("qv_exp2x", 19, qv_exp2x);
+    unary("qv_expx", 20, qv_expx);
+    unary("qv_exp10x", 21, qv_exp10x);
+    unary("qv_log2x", 22, qv_log2x);
+    unary("qv_logx", 23, qv_logx);
+    unary("qv_log10x", 24, qv_log10x);
+    unary("qv_sinx", 25, qv_sinx);
+    unary("qv_cosx", 26, qv_cosx);
+    section("qv_powx", 27, [](Fnv &h, Rng &rng) {
+        const std::int32_t xs[] = {0, 1, 2, 3, 7, 12345, 1 << 15, 1 << 16, 3 << 16, 1 << 30,
+                                   kMax, -1, -5, kMin};
+        const std::int32_t ys[] = {0, 1, -1, 2, 32768, 65536, -65536, 131072, 196608, 1 << 30,
+                                   kMax, kMin, 5, -3};
+        const std::uint32_t fs[] = {0, 1, 15, 16, 29, 30, 31, 32, 40, 0xFFFFFFFFu};
+        for (std::int32_t x : xs)
+            for (std::uint32_t xf : fs)
+                for (std::int32_t y : ys)
+                    for (std::uint32_t yf : fs) {
+                        errno = kSentinel;
+                        h.i32(qv_powx(x, xf, y, yf));
+                        after_call(h);
+                    }
+        for (int i = 0; i < 300000; ++i) {
+            /* Mostly valid arguments: positive bases, counts in range. */
+            std::int32_t x = rng.spread();
+            if ((rng.next32() & 7u) != 0 && x < 0)
+                x = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(x)) & kMax;
+            const std::uint32_t xf = rng.next32() % 34;
+            const std::uint32_t yf = rng.next32() % 34;
+            const std::int32_t y = rng.spread();
+            errno = kSentinel;
+            h.i32(qv_powx(x, xf, y, yf));
+            after_call(h);
+        }
+    });
+
+    /* ---- Decimal text: the whole buffer, pre-filled ---- */
+    section("qv_itoa", 28, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 60000);
+        char buf[32];
+        for (std::int32_t x : xs) {
+            std::memset(buf, 0xA5, sizeof buf);
+            errno = kSentinel;
+            h.i32(qv_itoa(buf, x));
+            after_call(h);
+            for (char c : buf)
+                h.byte(static_cast<std::uint8_t>(c));
+        }
+        errno = kSentinel;
+        h.i32(qv_itoa(nullptr, 5));
+        after_call(h);
+    });
+    section("qv_xtoa", 29, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 150);
+        const int nds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20};
+        char buf[40];
+        for (std::uint32_t f : fracs())
+            for (int nd : nds)
+                for (std::int32_t x : xs) {
+                    std::memset(buf, 0xA5, sizeof buf);
+                    errno = kSentinel;
+                    h.i32(qv_xtoa(buf, x, f, nd));
+                    after_call(h);
+                    for (char c : buf)
+                        h.byte(static_cast<std::uint8_t>(c));
+                }
+        errno = kSentinel;
+        h.i32(qv_xtoa(nullptr, 5, 16, 3));
+        after_call(h);
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    sweep();
+    Fnv total;
+    for (const Section &s : sections) {
+        for (char c : s.name)
+            total.byte(static_cast<std::uint8_t>(c));
+        total.u64(s.digest);
+    }
+    sections.push_back({"total", total.h});
+
+    if (argc < 2) {
+        for (const Section &s : sections)
+            std::printf("%s 0x%016" PRIx64 "\n", s.name.c_str(), s.digest);
+        return 0;
+    }
+    std::FILE *in = std::fopen(argv[1], "r");
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    /* The file may hold comment lines; every "name 0x..." line is compared. */
+    std::vector<Section> expected;
+    char line[256];
+    while (std::fgets(line, sizeof line, in)) {
+        char name[128];
+        std::uint64_t d;
+        if (line[0] != '#' && std::sscanf(line, "%127s 0x%" SCNx64, name, &d) == 2)
+            expected.push_back({name, d});
+    }
+    std::fclose(in);
+
+    bool ok = expected.size() == sections.size();
+    for (const Section &s : sections) {
+        const Section *e = nullptr;
+        for (const Section &x : expected)
+            if (x.name == s.name)
+                e = &x;
+        const bool same = e && e->digest == s.digest;
+        ok = ok && same;
+        if (!same) {
+            if (e)
+                std::printf("differs: %s computed 0x%016" PRIx64 ", expected 0x%016" PRIx64 "\n",
+                            s.name.c_str(), s.digest, e->digest);
+            else
+                std::printf("differs: %s computed 0x%016" PRIx64 ", not in %s\n",
+                            s.name.c_str(), s.digest, argv[1]);
+        }
+    }
+    if (!ok) {
+        std::printf("digest mismatch; computed digests (tests/digest/update.sh writes them):\n");
+        for (const Section &s : sections)
+            std::printf("%s 0x%016" PRIx64 "\n", s.name.c_str(), s.digest);
+        return 1;
+    }
+    std::printf("digest 0x%016" PRIx64 " matches (%zu sections, %lu calls)\n", total.h,
+                sections.size() - 1, calls);
+    return 0;
+}

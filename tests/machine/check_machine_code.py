@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Machine-code checks of the built shared object.
+
+1. The exported dynamic symbols are exactly the QV_API declarations of the public header
+   (functions as FUNC, data words and tables as OBJECT); SONAME libquorvel.so.0; NEEDED only
+   libc.so.6.
+2. Per exported function, from its disassembly and everything it reaches through direct calls
+   and tail branches (statically linked helpers included, calls through the PLT to functions of
+   the library itself followed too):
+   - division, i.e. a call of a compiler division helper (__aeabi_ldivmod, __aeabi_uidiv,
+     __udivdi3, __udivmoddi4, ...) or an x86 div/idiv instruction, only in qv_divx and qv_xtoa;
+   - floating point, i.e. a call of a soft-float helper (__aeabi_fmul, __aeabi_i2f, __adddf3,
+     ...) or an x86 SSE/x87 float instruction, only in qv_ftox, qv_dtox, qv_xtof and qv_xtod.
+   An indirect call, whose target the disassembly cannot tell, fails the check.
+
+Usage: check_machine_code.py --lib LIB --header quorvel.h --objdump OBJDUMP --readelf READELF
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+DIVISION_ALLOWED = {"qv_divx", "qv_xtoa"}
+FLOAT_ALLOWED = {"qv_ftox", "qv_dtox", "qv_xtof", "qv_xtod"}
+
+# Soft-float helpers: the ARM EABI names and the generic libgcc ones.
+FLOAT_HELPER = re.compile(
+    r"^__aeabi_(f|d|i2f|i2d|ui2f|ui2d|l2f|l2d|ul2f|ul2d|cf|cd)\w*$"
+    r"|^__(add|sub|mul|div|neg|cmp|eq|ne|lt|le|gt|ge|unord|pow[i]?)(sf|df|tf|xf)[23]?$"
+    r"|^__(fix|fixuns|float|floatun|extend|trunc)\w*(sf|df|tf|xf)\w*$")
+# Integer division and remainder helpers (checked after the float pattern).
+DIVISION_HELPER = re.compile(
+    r"^__aeabi_(u?idiv(mod)?|u?ldivmod|[il]div0)$|^__u?(div|mod)(si|di|ti)3$"
+    r"|^__u?divmod(si|di|ti)4$|^__gnu_u?ldivmod_helper$")
+# x86 instructions that divide, and scalar/x87 float instructions.
+X86_DIVISION = re.compile(r"^i?div[bwlq]?$")
+X86_FLOAT = re.compile(r"^(cvt\w+|(add|sub|mul|div|sqrt|min|max|u?comi)s[sd]|movs[sd]"
+                       r"|f(ld|st|add|sub|mul|div|ild|ist|istp|stp|comi|ucomi|chs|abs)\w*)$")
+ARM_BRANCH = re.compile(r"^b(l|lx|x)?(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?"
+                        r"(\.[nw])?$")
+X86_BRANCH = re.compile(r"^(call|jmp|j[a-z]{1,3})[lqw]?$")
+TARGET = re.compile(r"<([^>+]+)(\+0x[0-9a-f]+)?>")
+
+
+def run(*cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+
+
+def header_api(path):
+    """{name: 'FUNC' | 'OBJECT'} from the QV_API declarations of the header."""
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r"//[^\n]*", " ", text)
+    api = {}
+    for line in text.splitlines():
+        if line.lstrip().startswith("#"):
+            continue
+        m = re.search(r"\bQV_API\b[^;(\[]*?\b(qv_\w+)\s*([(\[;])", line)
+        if m:
+            api[m.group(1)] = "FUNC" if m.group(2) == "(" else "OBJECT"
+    return api
+
+
+def dynamic_symbols(readelf, lib):
+    """Defined global dynamic symbols {name: type} and the undefined ones."""
+    defined, undefined = {}, set()
+    for line in run(readelf, "--dyn-syms", "-W", lib).splitlines():
+        f = line.split()
+        if len(f) < 8 or not f[0].rstrip(":").isdigit():
+            continue
+        typ, bind, ndx, name = f[3], f[4], f[6], f[7].split("@")[0]
+        if not name:
+            continue
+        if ndx == "UND":
+            undefined.add(name)
+        elif bind in ("GLOBAL", "WEAK") and typ in ("FUNC", "OBJECT", "IFUNC"):
+            defined[name] = typ
+    return defined, undefined
+
+
+def dynamic_section(readelf, lib):
+    soname, needed = None, []
+    for line in run(readelf, "-d", "-W", lib).splitlines():
+        m = re.search(r"\((SONAME|NEEDED)\).*\[(.+)\]", line)
+        if m and m.group(1) == "SONAME":
+            soname = m.group(2)
+        elif m:
+            needed.append(m.group(2))
+    return soname, needed
+
+
+def disassembly(objdump, lib):
+    """{function: {'calls': set, 'div': [why], 'float': [why], 'indirect': [insn]}}."""
+    funcs, cur, arm = {}, None, None
+    for line in run(objdump, "-d", "--no-show-raw-insn", lib).splitlines():
+        if arm is None:
+            m = re.search(r"file format (\S+)", line)
+            if m:
+                arm = "arm" in m.group(1)
+        m = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if m:
+            cur = funcs.setdefault(m.group(1), {"calls": set(), "div": [], "float": [],
+                                                "indirect": []})
+            cur["name"] = m.group(1)
+            continue
+        m = re.match(r"^\s+[0-9a-f]+:\s+(\S+)\s*(.*)$", line)
+        if not m or cur is None:
+            continue
+        op, args = m.group(1), m.group(2)
+        if op.startswith("."):  # .word and friends: literal pools
+            continue
+        is_branch = ARM_BRANCH.match(op) if arm else X86_BRANCH.match(op)
+        if is_branch:
+            t = TARGET.search(args)
+            if t:
+                target = t.group(1)
+                if target.endswith("@plt"):
+                    target = target[: -len("@plt")]
+                if target != cur["name"]:
+                    cur["calls"].add(target)
+            elif arm and op.startswith("blx"):
+                cur["indirect"].append(f"{op} {args}")
+            elif not arm and op.startswith("call"):
+                cur["indirect"].append(f"{op} {args}")
+        if not arm:
+            if X86_DIVISION.match(op):
+                cur["div"].append(f"{op} instruction")
+            if X86_FLOAT.match(op):
+                cur["float"].append(f"{op} instruction")
+    return funcs
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--lib", required=True)
+    ap.add_argument("--header", required=True)
+    ap.add_argument("--objdump", required=True)
+    ap.add_argument("--readelf", required=True)
+    a = ap.parse_args()
+    errors = []
+
+    api = header_api(a.header)
+    if len(api) < 10:
+        errors.append(f"only {len(api)} QV_API declarations found in {a.header}")
+    defined, undefined = dynamic_symbols(a.readelf, a.lib)
+    for name in sorted(set(api) - set(defined)):
+        errors.append(f"declared in the header but not exported: {name}")
+    for name in sorted(set(defined) - set(api)):
+        errors.append(f"exported but not declared with QV_API: {name}")
+    for name in sorted(set(api) & set(defined)):
+        want, got = api[name], ("FUNC" if defined[name] == "IFUNC" else defined[name])
+        if want != got:
+            errors.append(f"{name}: exported as {got}, declared as {want}")
+
+    soname, needed = dynamic_section(a.readelf, a.lib)
+    if soname != "libquorvel.so.0":
+        errors.append(f"SONAME is {soname!r}, not libquorvel.so.0")
+    if needed != ["libc.so.6"]:
+        errors.append(f"NEEDED is {needed}, not only libc.so.6")
+
+    funcs = disassembly(a.objdump, a.lib)
+    for name in sorted(undefined):
+        if FLOAT_HELPER.match(name) or DIVISION_HELPER.match(name):
+            errors.append(f"helper {name} imported dynamically instead of linked in")
+
+    report = []
+    for name in sorted(n for n, t in api.items() if t == "FUNC"):
+        if name not in funcs:
+            errors.append(f"{name}: no code in the disassembly")
+            continue
+        seen, todo, path = set(), [name], {name: name}
+        div, flt = [], []
+        while todo:
+            f = todo.pop()
+            if f in seen:
+                continue
+            seen.add(f)
+            via = path[f]
+            if FLOAT_HELPER.match(f):
+                flt.append(f"calls {via}")
+                continue  # a helper's own internals are not the function's choice
+            if DIVISION_HELPER.match(f):
+                div.append(f"calls {via}")
+                continue
+            info = funcs.get(f)
+            if info is None:
+                continue  # external (libc through the PLT)
+            div += [f"{w} in {f}" for w in info["div"]]
+            flt += [f"{w} in {f}" for w in info["float"]]
+            for i in info["indirect"]:
+                errors.append(f"{name}: indirect call in {f} ({i}); its target is unknown")
+            for c in info["calls"]:
+                if c not in path:
+                    path[c] = f"{via} -> {c}"
+                todo.append(c)
+        if div and name not in DIVISION_ALLOWED:
+            errors.append(f"{name}: divides: {'; '.join(sorted(set(div)))}")
+        if flt and name not in FLOAT_ALLOWED:
+            errors.append(f"{name}: uses floating point: {'; '.join(sorted(set(flt)))}")
+        notes = ([f"division ({', '.join(sorted(set(div)))})"] if div else []) + \
+                ([f"float ({', '.join(sorted(set(flt)))})"] if flt else [])
+        if notes:
+            report.append(f"  {name}: {'; '.join(notes)}")
+
+    print(f"{a.lib}: {len(defined)} exported symbols, SONAME {soname}, NEEDED {needed}")
+    print(f"imports: {', '.join(sorted(undefined)) or 'none'}")
+    print("helper use (allowed where listed):")
+    print("\n".join(report) if report else "  none")
+    if errors:
+        print("FAILED:")
+        for e in errors:
+            print(f"  {e}")
+        return 1
+    print("machine code: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
