@@ -26,11 +26,28 @@ inline int32_t round_shift(int32_t x, uint32_t k)
     return (t >> 1) + (t & 1);
 }
 
-/* Rounding right shift of a 64-bit product by 1 <= k <= 64 places, low 32 bits of the result:
- * floor(p / 2^k + 1/2). p >> (k - 1) is at most 2^62 in magnitude, so the +1 cannot wrap. */
-inline int32_t round_shift64(int64_t p, uint32_t k)
+/* low32(round(a * b / 2^k)) for the multiply family: floor(a b / 2^k + 1/2), ties toward +inf,
+ * with k = ((count - 1) mod 64) + 1 for count >= 1, and the plain low word of a b for count 0.
+ *
+ * Counts 1..32, the common case: with s = k - 1 the rounding bit 2^s fits the low word, and
+ * X = a b + 2^s lies within +-2^62 + 2^31, so the 64-bit sum is exact. floor(X / 2^k) keeps
+ * bits k..k+31 of X, all below bit 64: (lo >> k) | (hi << (32 - k)), the first shift split in
+ * two so that k = 32 never shifts by 32.
+ * Counts 33..64 (and their repeats): the 64-bit product is shifted by k - 1 <= 63, 1 added
+ * (it is at most 2^62 in magnitude, so no wrap) and one more place dropped. */
+inline int32_t mul_round(int32_t a, int32_t b, uint32_t count)
 {
-    const int64_t t = (p >> (k - 1)) + 1;
+    const int64_t p = static_cast<int64_t>(a) * b;
+    const uint32_t s = count - 1u;
+    if (s < 32) {
+        const uint64_t x = static_cast<uint64_t>(p) + (1u << s);
+        const uint32_t lo = static_cast<uint32_t>(x);
+        const uint32_t hi_word = static_cast<uint32_t>(x >> 32);
+        return static_cast<int32_t>(((lo >> s) >> 1) | (hi_word << (31u - s)));
+    }
+    if (count == 0)
+        return static_cast<int32_t>(static_cast<uint32_t>(p));
+    const int64_t t = (p >> (s & 63)) + 1;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t >> 1)));
 }
 
@@ -150,36 +167,34 @@ extern constexpr std::array<std::uint8_t, 256> qv_recip_tab = make_recip_tab();
 
 qv_fixed_t qv_mulx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
-    if (frac == 0)
-        return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-    return round_shift64(static_cast<int64_t>(a) * b, ((frac - 1) & 63) + 1);
+    return mul_round(a, b, frac);
 }
 
 qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record)
 {
-    const int32_t mant = record->mant;
-    const uint32_t shift = static_cast<uint32_t>(record->shift);
-    if (shift == 0)
-        return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(mant));
-    return round_shift64(static_cast<int64_t>(a) * mant, ((shift - 1) & 63) + 1);
+    return mul_round(a, record->mant, static_cast<uint32_t>(record->shift));
 }
 
 /* Round half away from zero: add half the divisor's magnitude with the dividend's sign, then
- * divide truncating. The dividend is formed in wrapping 64-bit arithmetic: for frac above 31
- * it can reach -2^63, and -2^63 / -1 would trap, so b = -1 negates instead of dividing. */
+ * divide truncating (one signed 64-bit division).
+ * For counts 0..31 the dividend a 2^frac + h stays within +-(2^62 + 2^30): no wrap, and never
+ * the -2^63 whose quotient by -1 would trap. Larger counts form it in wrapping 64-bit
+ * arithmetic, where -2^63 can appear, so there b = -1 negates instead of dividing.
+ * b = 0 (outside the contract) saturates by the dividend's sign instead of trapping. */
 qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
     if (b == 0)
         return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
-    const uint32_t half = magnitude(b) >> 1;
-    const int64_t h = a < 0 ? -static_cast<int64_t>(half) : static_cast<int64_t>(half);
+    const uint32_t half = magnitude(b) >> 1;                     /* at most 2^30 */
+    const uint32_t neg = static_cast<uint32_t>(a >> 31);         /* all ones for a < 0 */
+    const int32_t h = static_cast<int32_t>((half ^ neg) - neg);  /* half with a's sign */
     const uint64_t d = (static_cast<uint64_t>(static_cast<int64_t>(a)) << (frac & 63)) +
-                       static_cast<uint64_t>(h);
+                       static_cast<uint64_t>(static_cast<int64_t>(h));
     uint64_t q;
-    if (b == -1)
-        q = 0u - d;
-    else
+    if (frac < 32 || b != -1)
         q = static_cast<uint64_t>(static_cast<int64_t>(d) / b);
+    else
+        q = 0u - d;
     return static_cast<int32_t>(static_cast<uint32_t>(q));
 }
 
