@@ -106,27 +106,40 @@ QV_API qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record);
 /* ---- Float and double conversions ----------------------------------------------------------
  * frac is used modulo 32; errno untouched. */
 
-/* value * 2^frac rounded to nearest, ties away from zero, in single precision (the sum
- * value * 2^frac + 0.5 is itself rounded to 24 bits first); saturates to INT32_MIN..INT32_MAX
- * (infinities alike); NaN gives 0. */
+/* value * 2^frac rounded to nearest, ties away from zero (2.5 gives 3, -2.5 gives -3), every
+ * step in single precision: h = +0.5 if value > 0 else -0.5 (+0, -0 and NaN take -0.5), then
+ * (2^frac * value) + h rounded once to 24 bits, then truncated. So a sum that needs more than
+ * 24 bits rounds first: the largest float below 0.5 gives 1, 8388609.0f gives 8388610.
+ * Saturates: results of 2^31 or more, +inf and products overflowing to +inf give INT32_MAX;
+ * -2^31 or less and -inf give INT32_MIN (qv_ftox(1.0f, 31) = INT32_MAX). NaN gives 0. */
 QV_API qv_fixed_t qv_ftox(float value, uint32_t frac);
-/* The same in double precision. */
+/* The same with every step in double precision (53 bits): 8388609.0 gives 8388609, the
+ * largest double below 0.5 gives 1. Saturation and NaN as qv_ftox. */
 QV_API qv_fixed_t qv_dtox(double value, uint32_t frac);
-/* x / 2^frac in single precision (x rounded to 24 bits, ties to even). */
+/* x / 2^frac in single precision: x is rounded to 24 bits (ties to even: 16777219 gives
+ * 16777220, INT32_MAX gives 2^31), the scaling by qv_xtof_tab[frac] is exact.
+ * qv_ftox(qv_xtof(x, f), f) == x for |x| < 2^23. */
 QV_API float qv_xtof(qv_fixed_t x, uint32_t frac);
-/* x / 2^frac, exactly. */
+/* x / 2^frac, exactly; qv_dtox(qv_xtod(x, f), f) == x for every x and f. */
 QV_API double qv_xtod(qv_fixed_t x, uint32_t frac);
-/* Exactly 2^-k for k = 0..31. */
+/* Entry k is exactly 2^-k, k = 0..31 (1.0, 0.5, ..., 2^-31): the scales of qv_xtof, qv_xtod. */
 QV_API extern const float qv_xtof_tab[32];
 QV_API extern const double qv_xtod_tab[32];
 
 /* ---- Roots ---------------------------------------------------------------------------------- */
 
-/* sqrt(x) with frac fraction bits, truncated (may exceed the truncated exact root by a few
- * units). x < 0 or frac > 31: errno = EDOM, returns -1. */
+/* sqrt(x) with frac fraction bits, truncated toward zero; not correctly rounded: within 3 units
+ * of floor(sqrt(x * 2^frac)), below or above it (qv_sqrtx(100, 0) = 9, qv_sqrtx(4703, 3) = 194).
+ * Newton steps are spent only as the result's size needs them. No division.
+ * x < 0 or frac > 31: errno = EDOM, returns -1. x = 0 gives 0. */
 QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
-/* 1/sqrt(x) with frac fraction bits, truncated. x <= 0 or frac > 31: errno = EDOM, returns -1,
- * *record untouched. A non-null record is filled so that qv_rdivx(v, record) = v / sqrt(x). */
+/* 1/sqrt(x) with frac fraction bits, truncated toward zero; 0 where it is below one unit.
+ * x <= 0 or frac > 31: errno = EDOM, returns -1, *record untouched.
+ * Results of 2^31 units or more wrap (small x at frac 21 or more, e.g. x = 1 at frac 21 and
+ * every x at frac 31): the low 32 bits of the mantissa y (31 fraction bits, up to 2^31 sqrt 2)
+ * shifted to frac bits, by up to 15 places to the left where needed; errno untouched.
+ * A non-null record is filled for every valid x and frac, also where the result wraps or is 0,
+ * so that qv_rdivx(v, record) = v / sqrt(x) with v's own fraction count. */
 QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 
 /* ---- Exponentials, logarithms, power --------------------------------------------------------- */
@@ -147,19 +160,33 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
 
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
 
-/* sin x, cos x of an angle in radians; argument and result with frac fraction bits, the
- * magnitude truncated and the sign applied after. frac > 31: errno = EDOM, returns 0. */
+/* sin x, cos x of an angle x in radians; argument and result with frac fraction bits. The
+ * magnitude of the result (31 bits, within 2.5 units of 2^-31) is truncated to frac bits and the
+ * sign applied after, so sin(-x) = -sin(x) and cos(-x) = cos(x) exactly. Every x is accepted;
+ * the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10 that grows with |x|
+ * (below 4e-6 rad at frac 16). At frac 31, cos of angles near 0 is 1.0, which does not fit
+ * and wraps to INT32_MIN. frac > 31: errno = EDOM, returns 0. No division. */
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
 
 /* ---- Decimal text ---------------------------------------------------------------------------- */
 
-/* Writes value in decimal ("-" for negatives only) and a NUL; needs QV_ITOA_BUFSIZE bytes.
- * Returns the length without the NUL (1..11). str = NULL: errno = EINVAL, returns -1. */
+/* Writes value in decimal ("-" for negatives only, no leading zeros) and one NUL, touching no
+ * byte behind it; needs QV_ITOA_BUFSIZE bytes. Returns the length without the NUL (1..11).
+ * str = NULL: errno = EINVAL, returns -1, nothing written. */
 QV_API int qv_itoa(char *str, int32_t value);
-/* Writes x / 2^frac as d[.ddd][e+NN] with ndigits digits after the point and a NUL; needs
- * QV_XTOA_BUFSIZE(ndigits) bytes. Returns the length without the NUL, or -1 with errno = EINVAL
- * (null str, frac > 31, ndigits < 0), writing nothing. */
+/* Writes x / 2^frac in normalised form: ["-"]d["." ndigits digits]["e" sign NN], one nonzero
+ * leading digit, the exponent (-10..+9, two digits) left out when it is 0; x = 0 gives "0" or
+ * "0.000...", no exponent. The value shown is |x| / 2^frac truncated to ceil(frac * log10 2)
+ * decimal places (the places frac bits resolve; further digits are "0"), then rounded half up
+ * to 1 + ndigits significant digits, the sign written apart (ties away from zero):
+ *   (205887, 16, 4) "3.1416"   (655360, 16, 2) "1.00e+01"   (65535, 16, 3) "1.000"
+ *   (1, 31, 0) "4e-10"         (-3, 1, 0) "-2"              (42, 0, 0) "4e+01"
+ * Writes exactly the text and one NUL, touching no byte behind it; needs QV_XTOA_BUFSIZE(ndigits)
+ * bytes. Returns the length without the NUL.
+ * Errors, all found before anything is written: str = NULL, frac > 31 (unsigned, so
+ * negative counts too, also for x = 0), ndigits < 0: errno = EINVAL, returns -1, writes nothing.
+ * Note EINVAL, not EDOM, for the fraction count here. */
 QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
 
 #ifdef __cplusplus

@@ -29,11 +29,39 @@ extern const std::array<std::uint8_t, 256> qv_recip_tab;
 
 /* ---- Roots ---- */
 
+/* First inverse square root estimates: entry k is isqrt(floor(2^26 / (256 + k))) - 362, that is
+ * floor(512 / sqrt(1 + k/256)) - 362, for the mantissas 1 + k/256 <= V < 1 + (k+1)/256. */
+extern const std::array<std::uint8_t, 256> qv_rsqrt_tab;
+/* Newton steps of qv_sqrtx by the result's leading-one position / 8: 0, 1, 2, 2. */
+extern const std::array<std::uint8_t, 4> qv_sqrt_steps_tab;
+/* 2^31 / sqrt(V) for the normalised mantissa a (bit 31 set, V = a / 2^31), times sqrt(2) when
+ * e is odd, 31 fraction bits; steps 0, 1 or (any other value) 2 Newton steps. With two steps
+ * the result is within 5 units of the exact value. */
+std::uint32_t qv_rsqrt_core(std::uint32_t a, std::int32_t e, std::uint32_t steps);
+
 /* ---- Exponentials, logarithms, power ---- */
 
 /* ---- Trigonometry ---- */
 
+/* Degree-4 coefficients c0..c4 of sin over the 16 segments of a quarter turn (c2 signed). */
+extern const std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab;
+/* sin(mag / 2^frac + phase * pi/2) with frac fraction bits: the magnitude truncated, then the
+ * quadrant's sign. frac > 31: errno = EDOM, returns 0. */
+std::int32_t qv_sin_phase(std::uint32_t mag, std::uint32_t frac, std::uint32_t phase);
+
 /* ---- Decimal text ---- */
+
+/* Writes the decimal digits of uval (no leading zeros, "0" for 0) and a NUL at str, which
+ * needs 11 bytes; returns the digit count, 1 to 10. Division by ten is the product with
+ * 0xCCCCCCCD = ceil(2^35 / 10) shifted right by 35, exact for every 32-bit uval. */
+int qv_utoa32(char *str, std::uint32_t uval);
+
+/* Entry k is 10^k modulo 2^32 for k = 0..10; entry 10 is 10^10 - 2^33 = 1410065408. */
+extern const std::array<std::uint32_t, 11> qv_pow10_tab;
+
+/* Entry f is the number of decimal places that resolve f fraction bits: the smallest k with
+ * 10^k >= 2^f, that is ceil(f * log10 2). */
+extern const std::array<std::uint8_t, 32> qv_fracdig_tab;
 
 } /* extern "C" */
 

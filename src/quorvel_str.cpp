@@ -1,15 +1,181 @@
 /*
  * quorvel: decimal text of integers and fixed-point values.
+ *
+ * Digits come from qv_utoa32, which divides by ten with a reciprocal product. qv_xtoa scales
+ * the magnitude to an integer of decimal places, turns it into digits in a local buffer,
+ * rounds there and only then copies the text out, so the caller's buffer receives exactly the
+ * text and its NUL.
  */
 #include "quorvel_internal.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+using std::strlen;
+using std::uint32_t;
+using std::uint64_t;
+using std::uint8_t;
+
+namespace {
+
+constexpr std::array<uint32_t, 11> make_pow10_tab()
+{
+    std::array<uint32_t, 11> t{};
+    uint32_t p = 1;
+    for (auto &e : t) {
+        e = p;
+        p *= 10u; /* modulo 2^32: only the last entry wraps */
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, 32> make_fracdig_tab()
+{
+    std::array<uint8_t, 32> t{};
+    for (unsigned f = 0; f < 32; ++f) {
+        uint8_t k = 0;
+        for (uint64_t p = 1; p < (uint64_t{1} << f); p *= 10)
+            ++k;
+        t[f] = k;
+    }
+    return t;
+}
+
+} // namespace
 
 extern "C" {
 
-/* Placeholder until the text conversions land. */
-int qv_itoa(char *, int32_t) { return -1; }
-int qv_xtoa(char *, qv_fixed_t, uint32_t, int) { return -1; }
+extern constexpr std::array<uint32_t, 11> qv_pow10_tab = make_pow10_tab();
+extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
+
+static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
+static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
+
+/* Least significant digit first, then reversed in place. 0xCCCCCCCD = (2^35 + 2) / 10, so
+ * uval * 0xCCCCCCCD / 2^35 = uval / 10 + uval / (10 * 2^34): the excess stays below 1/10 for
+ * every uval below 2^34, and its floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt. */
+int qv_utoa32(char *str, uint32_t uval)
+{
+    if (uval == 0) {
+        str[0] = '0';
+        str[1] = '\0';
+        return 1;
+    }
+    int i = 0;
+    do {
+        const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
+        const uint32_t qt = static_cast<uint32_t>(prod >> 35);
+        const uint32_t rm = uval - (qt << 3) - (qt << 1);
+        QV_CHECK(qt == uval / 10 && rm == uval % 10);
+        str[i++] = static_cast<char>('0' + rm);
+        uval = qt;
+    } while (uval != 0);
+    for (int l = 0, r = i - 1; l < r; ++l, --r) {
+        const char c = str[l];
+        str[l] = str[r];
+        str[r] = c;
+    }
+    str[i] = '\0';
+    return i;
+}
+
+int qv_itoa(char *str, int32_t value)
+{
+    if (!str) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (value < 0) {
+        str[0] = '-';
+        return qv_utoa32(str + 1, 0u - static_cast<uint32_t>(value)) + 1;
+    }
+    return qv_utoa32(str, static_cast<uint32_t>(value));
+}
+
+/* Normalised text d[.ddd][e+NN] of |x| / 2^frac truncated to k = qv_fracdig_tab[frac] decimal
+ * places, rounded half up to 1 + ndigits significant digits, the sign written apart.
+ *
+ * V = floor(a 10^k / 2^frac) is one 32x32->64 product and shift. For k = 10 the table holds
+ * 10^10 - 2^33, and the missing a 2^33 / 2^frac = a << (33 - frac) is a whole number added
+ * afterwards, so no intermediate exceeds 64 bits. 1 <= V <= 20971520000: 1 to 11 digits. Only
+ * a V above 32 bits costs one 64-bit division by ten, to peel off its last digit. */
+int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
+{
+    if (!str || frac >= 32 || ndigits < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t nd = static_cast<size_t>(ndigits);
+    char *ptr = str;
+
+    if (x == 0) {
+        *ptr++ = '0';
+        if (nd != 0) {
+            *ptr++ = '.';
+            std::memset(ptr, '0', nd);
+            ptr += nd;
+        }
+    } else {
+        uint32_t a = static_cast<uint32_t>(x);
+        if (x < 0) {
+            *ptr++ = '-';
+            a = 0u - a;
+        }
+        const uint32_t k = qv_fracdig_tab[frac];
+        uint64_t v = (static_cast<uint64_t>(a) * qv_pow10_tab[k]) >> frac;
+        if (k == 10)
+            v += static_cast<uint64_t>(a) << (33 - frac);
+
+        /* buf[0] is a guard digit for a rounding carry; the digits of V follow from buf[1]. */
+        char buf[14];
+        buf[0] = '0';
+        int len;
+        if ((v >> 32) == 0) {
+            len = qv_utoa32(buf + 1, static_cast<uint32_t>(v));
+        } else {
+            const uint64_t q = v / 10;
+            const uint64_t r = v % 10;
+            const int m = qv_utoa32(buf + 1, static_cast<uint32_t>(q));
+            buf[m + 1] = static_cast<char>('0' + r);
+            buf[m + 2] = '\0';
+            len = m + 1;
+        }
+        QV_CHECK((unsigned)len < sizeof buf - 2);
+
+        /* Half up on the first dropped digit; a carry may run into the guard. */
+        if (ndigits < len - 1 && buf[ndigits + 2] >= '5') {
+            int i = ndigits + 1;
+            while (buf[i] == '9')
+                buf[i--] = '0';
+            ++buf[i];
+        }
+        const int c = buf[0] != '0' ? 1 : 0;
+        const char *mant = buf + 1 - c;
+
+        *ptr++ = mant[0];
+        if (nd != 0) {
+            *ptr = '.';
+            std::memset(ptr + 1, '0', nd);
+            const size_t known = static_cast<size_t>(len - 1);
+            std::memcpy(ptr + 1, mant + 1, known < nd ? known : nd);
+            ptr += 1 + nd;
+        }
+
+        const int e = len + c - static_cast<int>(k) - 1;
+        if (e != 0) {
+            const int ae = e < 0 ? -e : e;
+            ptr[0] = 'e';
+            ptr[1] = "+-"[e < 0];
+            ptr[2] = ae <= 9 ? '0' : '1';
+            ptr[3] = ae <= 9 ? static_cast<char>('0' + ae) : '0';
+            ptr += 4;
+        }
+    }
+
+    *ptr = '\0';
+    QV_CHECK((int)strlen(str) == ptr - str);
+    return static_cast<int>(ptr - str);
+}
 
 } // extern "C"
