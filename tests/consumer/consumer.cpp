@@ -36,7 +36,7 @@ int main()
     std::ostringstream os;
     os.precision(3);
     os << three;
-    if (qv::to_string(three, 3) != text || os.str() != text)
+    if (text != "3.000" || qv::to_string(three, 3) != text || os.str() != text)
         bad |= 8;
 
     std::printf("consumer (C++): %s\n", bad ? "FAILED" : "ok");
