@@ -35,7 +35,7 @@ inline int32_t round_shift64(int64_t p, uint32_t k)
 }
 
 /* The high word (bits 32..63) of the full unsigned product: floor(a * b / 2^32). */
-[[maybe_unused]] inline uint32_t hi(uint32_t a, uint32_t b)
+inline uint32_t hi(uint32_t a, uint32_t b)
 {
     return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 32);
 }
@@ -477,10 +477,131 @@ qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 
 extern "C" {
 
-/* Placeholder until the exponentials land. */
-qv_fixed_t qv_exp2x(qv_fixed_t, uint32_t) { return -1; }
-qv_fixed_t qv_expx(qv_fixed_t, uint32_t) { return -1; }
-qv_fixed_t qv_exp10x(qv_fixed_t, uint32_t) { return -1; }
+/* 2^(i/32 + t), 0 <= t < 1/32, on 32 segments, as a cubic in t with the mantissa's units
+ * (31 fraction bits):
+ *   m ~= c0 + c1 t + (c2 / 4) t^2 + (c3 / 16) t^3,
+ *   c0 = 2^31 2^(i/32)     (to one unit: row 0 is 2^31, row 16 is 2^31 sqrt 2),
+ *   c1 = c0 * 0.6931472547 (~ c0 ln 2),
+ *   c2 = c0 * 0.9608586656 (~ c0 * 4 * (ln 2)^2 / 2),
+ *   c3 = c0 * 0.8977440352 (16 times the fitted cubic coefficient 0.0561090022; the Taylor
+ *        value would be 0.0555041).
+ * The cubic stays within 3 units of 2^31 2^(f/2^32) and never decreases in f, also across
+ * segment boundaries. */
+extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
+    {0x80000000, 0x58b90c9b, 0x7afd6ab0, 0x72e946ce},
+    {0x82cd8699, 0x5aaa6677, 0x7daedb8c, 0x756d6e58},
+    {0x85aac368, 0x5ca6a450, 0x806f652f, 0x77ffb0d3},
+    {0x88980e80, 0x5eae0331, 0x833f5c39, 0x7aa05d42},
+    {0x8b95c1e4, 0x60c0c17e, 0x861f1727, 0x7d4fc480},
+    {0x8ea4398b, 0x62df1ef7, 0x890eee57, 0x800e3913},
+    {0x91c3d373, 0x65095cc2, 0x8c0f3c19, 0x82dc0f68},
+    {0x94f4efa9, 0x673fbd72, 0x8f205cb7, 0x85b99db0},
+    {0x9837f051, 0x6982850f, 0x9242ae7f, 0x88a73c0f},
+    {0x9b8d39ba, 0x6bd1f91f, 0x957691d0, 0x8ba54488},
+    {0x9ef53260, 0x6e2e60ad, 0x98bc6928, 0x8eb4131f},
+    {0xa2704303, 0x70980452, 0x9c149928, 0x91d405e1},
+    {0xa5fed6a9, 0x730f2e40, 0x9f7f88aa, 0x95057ce1},
+    {0xa9a15ab5, 0x75942a46, 0xa2fda0c5, 0x9848da4f},
+    {0xad583eea, 0x782745de, 0xa68f4cdf, 0x9b9e828a},
+    {0xb123f582, 0x7ac8d034, 0xaa34fab9, 0x9f06dc16},
+    {0xb504f334, 0x7d791a2f, 0xadef1a78, 0xa2824fbd},
+    {0xb8fbaf47, 0x8038767c, 0xb1be1eb8, 0xa6114890},
+    {0xbd08a39f, 0x83073998, 0xb5a27c97, 0xa9b43406},
+    {0xc12c4cca, 0x85e5b9d8, 0xb99cabc3, 0xad6b81de},
+    {0xc5672a11, 0x88d44f77, 0xbdad268b, 0xb137a476},
+    {0xc9b9bd86, 0x8bd3549e, 0xc1d469e8, 0xb519107b},
+    {0xce248c15, 0x8ee3256e, 0xc612f593, 0xb9103d52},
+    {0xd2a81d92, 0x9204200e, 0xca694c0f, 0xbd1da4da},
+    {0xd744fccb, 0x9536a4b4, 0xced7f2bb, 0xc141c3d0},
+    {0xdbfbb798, 0x987b15b2, 0xd35f71e1, 0xc57d1964},
+    {0xe0ccdeec, 0x9bd1d780, 0xd80054c9, 0xc9d027cd},
+    {0xe5b906e7, 0x9f3b50cb, 0xdcbb29c6, 0xce3b7407},
+    {0xeac0c6e8, 0xa2b7ea7d, 0xe1908249, 0xd2bf85e4},
+    {0xefe4b99c, 0xa6480fcf, 0xe680f2f3, 0xd75ce85a},
+    {0xf5257d15, 0xa9ec2e52, 0xeb8d13a6, 0xdc142939},
+    {0xfa83b2db, 0xada4b5fb, 0xf0b57f97, 0xe0e5d996},
+}};
+
+/* 2^(n + f/2^32) with frac fraction bits (frac <= 31, checked by every caller).
+ * Segment i = f >> 27, offset u = f << 5 (u/2^32 = 32 t). With u2 = u^2 and u3 = u^3 as high
+ * words, the terms in half units of m are
+ *   t1 = c1 u / 2^36, t2 = c2 u^2 / 2^75, t3 = c3 u^3 / 2^114   (each truncated),
+ * and m = (2 c0 + t1 + t2 + t3 + 1) >> 1 rounds their half-unit sum to nearest. 2 c0 alone
+ * needs 33 bits, so the sum is formed in 64; m itself lies in [2^31, fffffffe].
+ * The result is m 2^e with e = n + frac - 31 (64-bit: n may need 35 bits or more):
+ *   e <= -32: 0 (below one unit);  -31 <= e <= -1: m >> -e (truncated, at least 1 for -31);
+ *   e = 0: m read as signed (overflowed);  1 <= e <= 31: low 32 bits of m << e;
+ *   e >= 32: 0, the low 32 bits of the exact m 2^e. */
+int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
+{
+    const std::array<uint32_t, 4> &c = qv_exp2_tab[f >> 27];
+    const uint32_t u = f << 5;
+    const uint32_t u2 = hi(u, u);
+    const uint32_t u3 = hi(u, u2);
+    const uint32_t t1 = hi(u, c[1]) >> 4;
+    const uint32_t t2 = hi(u2, c[2]) >> 11;
+    const uint32_t t3 = hi(u3, c[3]) >> 18;
+    const uint64_t sum = 2 * static_cast<uint64_t>(c[0]) + t1 + t2 + t3 + 1;
+    const uint32_t m = static_cast<uint32_t>(sum >> 1);
+
+    const int64_t e = n + static_cast<int64_t>(frac) - 31;
+    uint32_t r;
+    if (e >= 32 || e <= -32)
+        r = 0;
+    else if (e >= 0)
+        r = m << static_cast<uint32_t>(e);
+    else
+        r = m >> static_cast<uint32_t>(-e);
+    return static_cast<int32_t>(r);
+}
+
+/* 2^(x K / 2^frac), K = k_int + k_frac / 2^32.
+ * Y = floor(x (k_int 2^32 + k_frac) / 2^frac) is the exponent in units of 2^-32; at frac 0
+ * or 1 it needs up to 66 bits with its sign, so it is built as n 2^32 + f from two 64-bit
+ * parts without ever holding Y whole:
+ *   A = floor(x k_frac / 2^frac)             = Ah 2^32 + Al   (|x k_frac| < 2^63),
+ *   B = x k_int 2^(32 - frac), Q = x k_int   = (Q >> frac) 2^32 + Bl,
+ * Bl being the low frac bits of Q moved to the top of a word. Then f = low word of Al + Bl
+ * and n = Ah + (Q >> frac) + carry, all floors, so very negative x give very negative n
+ * (never wrapped) and the evaluation returns 0. */
+int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
+{
+    if (frac >= 32) {
+        errno = EDOM;
+        return -1;
+    }
+    const int64_t a = (static_cast<int64_t>(x) * static_cast<int64_t>(k_frac)) >> frac;
+    const int64_t q = static_cast<int64_t>(x) * k_int;
+    const uint32_t al = static_cast<uint32_t>(static_cast<uint64_t>(a));
+    const uint32_t bl = frac == 0 ? 0u : static_cast<uint32_t>(static_cast<uint64_t>(q)) << (32 - frac);
+    const uint64_t low = static_cast<uint64_t>(al) + bl;
+    const int64_t n = (a >> 32) + (q >> frac) + static_cast<int64_t>(low >> 32);
+    return qv_exp2_eval(n, static_cast<uint32_t>(low), frac);
+}
+
+/* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word. */
+qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
+{
+    if (frac >= 32) {
+        errno = EDOM;
+        return -1;
+    }
+    const int32_t n = x >> frac;
+    const uint32_t f = frac == 0 ? 0u : static_cast<uint32_t>(x) << (32 - frac);
+    return qv_exp2_eval(n, f, frac);
+}
+
+/* log2 e = 1 + 71547653 / 2^32 (1.4426950409), rounded to nearest. */
+qv_fixed_t qv_expx(qv_fixed_t x, uint32_t frac)
+{
+    return qv_exp_core(x, frac, 1, 0x71547653u);
+}
+
+/* log2 10 = 3 + 5269e12f / 2^32 (3.3219280948), rounded to nearest. */
+qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac)
+{
+    return qv_exp_core(x, frac, 3, 0x5269e12fu);
+}
 
 } // extern "C"
 
@@ -490,10 +611,113 @@ qv_fixed_t qv_exp10x(qv_fixed_t, uint32_t) { return -1; }
 
 extern "C" {
 
-/* Placeholder until the logarithms land. */
-qv_fixed_t qv_log2x(qv_fixed_t, uint32_t) { return 0; }
-qv_fixed_t qv_logx(qv_fixed_t, uint32_t) { return 0; }
-qv_fixed_t qv_log10x(qv_fixed_t, uint32_t) { return 0; }
+/* 2^32 log2(a + t), a = 1 + i/16, 0 <= t < 1/16, on 16 segments, as a quartic fitted to the
+ * segment:
+ *   2^32 log2(a + t) ~= c0 + 2 c1 t - c2 t^2 + (c3 / 2) t^3 - (c4 / 2) t^4,
+ *   c0 ~ 2^32 log2 a          (to 2 units; row 0 holds 2),
+ *   c1 ~ 2^32 / (2 a ln 2),   c2 ~ 2^32 / (2 a^2 ln 2),   c3 ~ 2^33 / (3 a^3 ln 2),
+ *   c4 ~ 2^32 / (2 a^4 ln 2)  (0.885 .. 0.938 of it: it absorbs the neglected terms).
+ * r, half of the polynomial, is within 3 units of 2^31 log2(1 + w/2^32). */
+extern constexpr std::array<std::array<uint32_t, 5>, 16> qv_log2_tab = {{
+    {0x00000002, 0xb8aa3809, 0xb8a71111, 0xf5181ba1, 0xa3741666},
+    {0x1663f6fc, 0xadcd6287, 0xa391c7e9, 0xcc703403, 0x8128cede},
+    {0x2b803475, 0xa4258829, 0x91e6b29d, 0xac4bac7e, 0x67680fa0},
+    {0x3f782d73, 0x9b81dfa0, 0x82f2bdb3, 0x928ce148, 0x53c3aca5},
+    {0x5269e130, 0x93bb617a, 0x762e71ac, 0x7daff66f, 0x449294cb},
+    {0x646eea25, 0x8cb27563, 0x6b31ccc5, 0x6c9a3c9d, 0x38ac9277},
+    {0x759d4f81, 0x864d41a3, 0x61abe29b, 0x5e7a6031, 0x2f3f8599},
+    {0x86082807, 0x80766b68, 0x595cf97f, 0x52b32231, 0x27b3f257},
+    {0x95c01a3a, 0x7b1c2702, 0x5212559b, 0x48ccd634, 0x219b062a},
+    {0xa4d3c25f, 0x762f81ac, 0x4ba32b4e, 0x406b50e8, 0x1ca29548},
+    {0xb3500472, 0x71a3d559, 0x45ee5fba, 0x3946ce96, 0x188cf14a},
+    {0xc1404eae, 0x6d6e5bb5, 0x40d8dba4, 0x3326de10, 0x152b42bb},
+    {0xceaecfeb, 0x6985d876, 0x3c4c47a5, 0x2ddeb388, 0x1259a653},
+    {0xdba4a47b, 0x65e25570, 0x38361502, 0x294a6f77, 0x0ffc3eb3},
+    {0xe829fb69, 0x627cec35, 0x3486bf54, 0x254d2025, 0x0dfd4de4},
+    {0xf446359b, 0x5f4f9a49, 0x3131385e, 0x21cf3d01, 0x0c4bacbd},
+}};
+
+/* r = log2(1 + w/2^32) with 31 fraction bits, w the mantissa bits below the leading one.
+ * Segment i = w >> 28, offset u = w << 4 (u/2^32 = 16 t). With u2, u3 and u4 = u2^2 as high
+ * words, the terms of the 32-fraction-bit polynomial are
+ *   T1 = c1 u / 2^35, T2 = c2 u^2 / 2^104, T3 = c3 u^3 / 2^141, T4 = c4 u^4 / 2^177
+ * (each truncated), and r = (c0 + T1 - T2 + T3 - T4 + 1) >> 1 rounds to 31 bits, ties up.
+ * The sum is positive and below 2^33 (formed in 64 bits); r runs from 1 (w = 0: log2 1.0
+ * comes out as 2^-31) to 2^31, and never decreases over w that are multiples of 4. */
+uint32_t qv_log2_core(uint32_t w)
+{
+    const std::array<uint32_t, 5> &c = qv_log2_tab[w >> 28];
+    const uint32_t u = w << 4;
+    const uint32_t u2 = hi(u, u);
+    const uint32_t u3 = hi(u, u2);
+    const uint32_t u4 = hi(u2, u2);
+    const uint32_t t1 = hi(u, c[1]) >> 3;
+    const uint32_t t2 = hi(u2, c[2]) >> 8;
+    const uint32_t t3 = hi(u3, c[3]) >> 13;
+    const uint32_t t4 = hi(u4, c[4]) >> 17;
+    const uint64_t sum = static_cast<uint64_t>(c[0]) + t1 + t3 + 1 - t2 - t4;
+    return static_cast<uint32_t>(sum >> 1);
+}
+
+} // extern "C"
+
+namespace {
+
+/* A positive x as 2^k (1 + w/2^32): w is x shifted left past its leading one, in two steps
+ * because for x = 1 that is 32 places (w is then 0). Returns k = 31 - clz(x). */
+inline int32_t log2_normalise(int32_t x, uint32_t &w)
+{
+    const uint32_t z = clz32(static_cast<uint32_t>(x));
+    w = (static_cast<uint32_t>(x) << z) << 1;
+    return 31 - static_cast<int32_t>(z);
+}
+
+} // namespace
+
+extern "C" {
+
+/* log2(x) k / 2^kf with frac fraction bits, kf 31 or 32. The base-2 logarithm n 2^31 + r is
+ * scaled in two truncated parts, floor(n k / 2^(kf - 31)) + floor(r k / 2^kf), and the sum
+ * shifted arithmetically to frac bits: rounded toward -inf, low 32 bits. */
+int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
+{
+    if (x <= 0 || frac >= 32) {
+        errno = EDOM;
+        return 0;
+    }
+    uint32_t w;
+    const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
+    const uint32_t r = qv_log2_core(w);
+    const int64_t a = ((static_cast<int64_t>(n) * k) >> ((kf - 31) & 63)) +
+                      static_cast<int64_t>((static_cast<uint64_t>(r) * static_cast<uint32_t>(k)) >> (kf & 63));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a >> (31 - frac))));
+}
+
+/* n 2^frac + (r >> (31 - frac)): the fraction truncated, so the sum is the logarithm rounded
+ * toward -inf also where n is negative; low 32 bits. */
+qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
+{
+    if (x <= 0 || frac >= 32) {
+        errno = EDOM;
+        return 0;
+    }
+    uint32_t w;
+    const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
+    const uint32_t r = qv_log2_core(w);
+    return static_cast<int32_t>((static_cast<uint32_t>(n) << frac) + (r >> (31 - frac)));
+}
+
+/* ln 2 = 58b90bfc / 2^31 (0.6931471806), rounded to nearest. */
+qv_fixed_t qv_logx(qv_fixed_t x, uint32_t frac)
+{
+    return qv_log_core(x, frac, 0x58b90bfc, 31);
+}
+
+/* log10 2 = 4d104d42 / 2^32 (0.3010299955), rounded to nearest. */
+qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac)
+{
+    return qv_log_core(x, frac, 0x4d104d42, 32);
+}
 
 } // extern "C"
 
@@ -503,8 +727,31 @@ qv_fixed_t qv_log10x(qv_fixed_t, uint32_t) { return 0; }
 
 extern "C" {
 
-/* Placeholder until the power lands. */
-qv_fixed_t qv_powx(qv_fixed_t, uint32_t, qv_fixed_t, uint32_t) { return 0; }
+/* x^y = 2^(y log2 x). The logarithm n + r/2^31 of x is rounded to g fraction bits, g = 30 for
+ * |n| <= 1 down to 26 for |n| >= 16, so that L = n 2^g + round(r / 2^(31 - g)) is below 2^31
+ * in magnitude, except that the rounded fraction may carry L to exactly 2^31 (n = 1, 3, 7,
+ * 15): L is held in 64 bits. Z = L y (|Z| <= 2^62) is shifted to g fraction bits, rounding
+ * toward -inf, and split into its integer part N (64-bit floor) and the g fraction bits at the
+ * top of a word for the exponential evaluation. The logarithm keeps 26..30 fraction bits, so
+ * the error grows with |y|. */
+qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
+{
+    if (xfrac >= 32 || yfrac >= 32 || x < 0 || (x == 0 && y < 0)) {
+        errno = EDOM;
+        return 0;
+    }
+    if (x == 0)
+        return 0;
+    uint32_t w;
+    const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(xfrac);
+    const uint32_t r = qv_log2_core(w);
+    const uint32_t g = clz32(magnitude(n) | 1u) - 1u;
+    const int64_t l = static_cast<int64_t>(n) * (int64_t{1} << g) + (((r >> (30 - g)) + 1u) >> 1);
+    const int64_t zs = (l * y) >> yfrac;
+    const int64_t big_n = zs >> g;
+    const uint32_t f = static_cast<uint32_t>(static_cast<uint64_t>(zs)) << (32 - g);
+    return qv_exp2_eval(big_n, f, xfrac);
+}
 
 } // extern "C"
 

@@ -144,18 +144,35 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 
 /* ---- Exponentials, logarithms, power --------------------------------------------------------- */
 
-/* 2^x, e^x, 10^x; argument and result with frac fraction bits, truncated toward -inf.
- * frac > 31: errno = EDOM, returns -1. Overflow wraps; underflow gives 0. */
+/* 2^x, e^x, 10^x; argument and result with frac fraction bits. The result is m * 2^e, m the
+ * 32-bit mantissa of 2^(fraction of the exponent) with 31 fraction bits (within 3 units) and
+ * e = floor(exponent) + frac - 31; the final shift truncates (toward -inf), so an exact power
+ * may come out one unit low (qv_exp10x(1, 0) = 9). e^x and 10^x scale x by log2 e and log2 10
+ * held with 32 fraction bits; the exponent is truncated at 2^-32.
+ * frac > 31: errno = EDOM, returns -1. No other error; errno is otherwise untouched.
+ * Underflow (e <= -32, below one unit) gives 0, however negative x is.
+ * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
+ * the low 32 bits of m << e; for e >= 32 (an exact raw result of 2^63 or more) the result is
+ * 0, the low 32 bits of m * 2^e (e.g. qv_exp2x(63, 0) = 0). */
 QV_API qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_expx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
-/* log2 x, ln x, log10 x; argument and result with frac fraction bits, rounded toward -inf.
- * x <= 0 or frac > 31: errno = EDOM, returns 0. */
+/* log2 x, ln x, log10 x; argument and result with frac fraction bits, rounded toward -inf
+ * (qv_log2x(49152, 16), log2 0.75, is -27200). The mantissa logarithm is within 3 units of
+ * 2^-31; log2 of exactly 1.0 comes out as 2^-31, which vanishes in the truncation for
+ * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits.
+ * x <= 0 or frac > 31: errno = EDOM, returns 0. Logarithms below -2^(31 - frac) (tiny x at
+ * frac >= 27) wrap: qv_log2x(1, 27) = 671088640, the low 32 bits of -27 * 2^27. */
 QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_logx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
-/* x^y: x with xfrac bits (x >= 0), y with yfrac bits; result with xfrac bits, truncated.
- * xfrac or yfrac > 31, x < 0, or x = 0 with y < 0: errno = EDOM, returns 0. 0^y = 0 for y >= 0. */
+/* x^y = 2^(y log2 x): x with xfrac bits (x >= 0), y with yfrac bits; result with xfrac bits,
+ * truncated. log2 x keeps 26 to 30 fraction bits (fewer for larger |log2 x|), so the error
+ * grows with |y|; log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
+ * Checked in this order, each giving errno = EDOM and 0: xfrac > 31, yfrac > 31, x < 0, x = 0
+ * with y < 0. 0^y = 0 for y >= 0 (0^0 too), errno untouched. Overflow and underflow follow
+ * the exponentials with e counted for the result: low 32 bits of m << e up to e = 31, 0 for
+ * e >= 32 and for e <= -32. */
 QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac);
 
 /* ---- Trigonometry ---------------------------------------------------------------------------- */

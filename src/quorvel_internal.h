@@ -41,6 +41,24 @@ std::uint32_t qv_rsqrt_core(std::uint32_t a, std::int32_t e, std::uint32_t steps
 
 /* ---- Exponentials, logarithms, power ---- */
 
+/* Rows c0..c3 of the 32-segment base-2 exponential cubic (see quorvel.cpp). */
+extern const std::array<std::array<std::uint32_t, 4>, 32> qv_exp2_tab;
+/* 2^(n + f/2^32) with frac (<= 31) fraction bits, truncated; 0 below one unit and 0 where the
+ * shift count n + frac - 31 is 32 or more. Sets no errno. */
+std::int32_t qv_exp2_eval(std::int64_t n, std::uint32_t f, std::uint32_t frac);
+/* 2^(x K / 2^frac), K = k_int + k_frac/2^32, with frac fraction bits. frac > 31: errno = EDOM,
+ * returns -1. */
+std::int32_t qv_exp_core(std::int32_t x, std::uint32_t frac, std::int32_t k_int,
+                         std::uint32_t k_frac);
+
+/* Rows c0..c4 of the 16-segment base-2 logarithm quartic (see quorvel.cpp). */
+extern const std::array<std::array<std::uint32_t, 5>, 16> qv_log2_tab;
+/* log2(1 + w/2^32) with 31 fraction bits: 1 for w = 0 up to 2^31. No failure. */
+std::uint32_t qv_log2_core(std::uint32_t w);
+/* log2(x) k / 2^kf (kf 31 or 32) with frac fraction bits, rounded toward -inf.
+ * x <= 0 or frac > 31: errno = EDOM, returns 0. */
+std::int32_t qv_log_core(std::int32_t x, std::uint32_t frac, std::int32_t k, std::uint32_t kf);
+
 /* ---- Trigonometry ---- */
 
 /* Degree-4 coefficients c0..c4 of sin over the 16 segments of a quarter turn (c2 signed). */
