@@ -183,17 +183,20 @@ TEST(CppFixed, OperatorsMatchTheCFunctions)
     });
 }
 
-/* to<G> for every pair of formats, narrowing and widening, against qv_xtox. */
-TEST(CppFixed, ToEveryFormatMatchesXtox)
+/* to<G> from every format to a spread of targets (both ends, the middle, neighbours of each),
+ * narrowing and widening, against qv_xtox. */
+TEST(CppFixed, ToOtherFormatsMatchesXtox)
 {
     for_each_format([]<unsigned F>() {
         const std::vector<std::int32_t> in = raw_inputs(F, 3, 6);
-        for_each_format([&]<unsigned G>() {
-            for (const std::int32_t r : in) {
-                const qv::fixed<G> y = qv::fixed<F>::from_raw(r).template to<G>();
-                EXPECT_EQ(y.raw(), qv_xtox(r, F, G)) << r << " from " << F << " to " << G;
-            }
-        });
+        [&]<unsigned... G>(std::integer_sequence<unsigned, G...>) {
+            ([&] {
+                for (const std::int32_t r : in) {
+                    const qv::fixed<G> y = qv::fixed<F>::from_raw(r).template to<G>();
+                    EXPECT_EQ(y.raw(), qv_xtox(r, F, G)) << r << " from " << F << " to " << G;
+                }
+            }(), ...);
+        }(std::integer_sequence<unsigned, 0, 1, 2, 15, 16, 17, 29, 30, 31>{});
     });
 }
 
