@@ -322,8 +322,9 @@ inline int32_t to_fixed(T value, uint32_t frac, T half, T minus_half)
     const T q = narrow<T>(p + h);
     const B qb = std::bit_cast<B>(q);
     /* The low word of 2^31's pattern is 0, so the top 32 bits decide |q| >= 2^31. */
-    constexpr int low = static_cast<int>(sizeof(B) * 8) - 32;
-    if ((static_cast<uint32_t>(qb >> low) & 0x7FFFFFFFu) >= static_cast<uint32_t>(L::two31 >> low)) {
+    constexpr int top = static_cast<int>(sizeof(B) * 8) - 32;
+    const uint32_t top_mag = static_cast<uint32_t>(qb >> top) & 0x7FFFFFFFu;
+    if (top_mag >= static_cast<uint32_t>(L::two31 >> top)) {
         if ((qb & ~L::sign) > L::inf)
             return 0;
         return (qb & L::sign) != 0 ? INT32_MIN : INT32_MAX;
