@@ -7,6 +7,7 @@
  */
 #include "quorvel_internal.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 
@@ -274,27 +275,52 @@ inline T narrow(T v)
 #endif
 }
 
-/* Truncation toward zero with the edges decided first, since converting a NaN or a value
- * outside the int32 range is undefined: NaN gives 0, q >= 2^31 (and +inf) INT32_MAX,
- * q <= -2^31 (and -inf) INT32_MIN. Both limits are exact in float and double. */
+/* The IEEE 754 layout of float and double, for the decisions qv_ftox and qv_dtox take on the
+ * bit pattern with integer operations instead of soft-float comparison calls. A pattern b
+ * with the sign bit cleared is an ordered magnitude: 0 < b < inf is a finite non-zero value,
+ * b == inf is infinity, b > inf is a NaN. */
 template <typename T>
-inline int32_t trunc_saturate(T q)
-{
-    if (q != q)
-        return 0;
-    if (q >= static_cast<T>(2147483648.0))
-        return INT32_MAX;
-    if (q <= static_cast<T>(-2147483648.0))
-        return INT32_MIN;
-    return static_cast<int32_t>(q);
-}
+struct ieee;
+
+template <>
+struct ieee<float> {
+    using bits = uint32_t;
+    static constexpr bits sign = 0x80000000u;
+    static constexpr bits inf = 0x7F800000u;       /* exponent all ones, mantissa 0 */
+    static constexpr bits two31 = 0x4F000000u;     /* 2^31: biased exponent 127 + 31 */
+    static constexpr int mant_bits = 23;
+    static constexpr bits one = 0x3F800000u;       /* 1.0: biased exponent 127 */
+};
+
+template <>
+struct ieee<double> {
+    using bits = uint64_t;
+    static constexpr bits sign = 0x8000000000000000u;
+    static constexpr bits inf = 0x7FF0000000000000u;
+    static constexpr bits two31 = 0x41E0000000000000u; /* 2^31: biased exponent 1023 + 31 */
+    static_assert((two31 & 0xFFFFFFFFu) == 0);
+    static constexpr int mant_bits = 52;
+    static constexpr bits one = 0x3FF0000000000000u;
+};
+
+static_assert(std::bit_cast<uint32_t>(2147483648.0f) == ieee<float>::two31);
+static_assert(std::bit_cast<uint64_t>(2147483648.0) == ieee<double>::two31);
+static_assert(std::bit_cast<uint32_t>(1.0f) == ieee<float>::one);
+static_assert(std::bit_cast<uint64_t>(1.0) == ieee<double>::one);
 
 /* value * 2^frac rounded half away from zero, in the precision of T throughout:
- *   h = +0.5 for value > 0, else -0.5 (an ordered compare: +0, -0 and NaN take -0.5);
- *   s = 2^(frac mod 32) from the unsigned 1 << frac, so frac = 31 scales by +2^31;
+ *   h = +0.5 for value > 0, else -0.5 (an ordered compare: +0, -0 and NaN take -0.5). On the
+ *       pattern b: value > 0 exactly when 0 < b <= inf as unsigned integers (sign clear, not
+ *       +0, not NaN), i.e. b - 1 < inf with +0 wrapping to the largest pattern;
+ *   s = 2^(frac mod 32), built exactly: a zero mantissa under the biased exponent of 1.0 plus
+ *       frac mod 32 (so frac = 31 scales by +2^31). This is the value the unsigned 1 << frac
+ *       converts to, exactly, without the conversion call;
  *   p = s * value, exact unless it overflows to an infinity of the value's sign;
  *   q = p + h rounded once to T, so a sum needing more bits than T holds rounds before the
  *       truncation (the largest float below 0.5 gives 1; 8388609.5f becomes 8388610).
+ * The edges of the truncation are then read off q's pattern: |q| >= 2^31 (infinity included)
+ * saturates by q's sign, a magnitude above inf is a NaN (only a NaN value makes one) and gives
+ * 0; every other q lies strictly inside (-2^31, 2^31), where truncation toward zero is defined.
  * On x87 the sum is rounded to 64 bits before the store rounds it to T. That double rounding
  * changes no result: h has the sign of p, so for 0.5 <= |p| < 2^62 the exact sum fits in 64
  * bits; for 0 < |p| < 0.5 only a sum rounding to +-1 matters, and the one p doing so,
@@ -302,11 +328,23 @@ inline int32_t trunc_saturate(T q)
 template <typename T>
 inline int32_t to_fixed(T value, uint32_t frac, T half, T minus_half)
 {
-    const T h = value > T{0} ? half : minus_half;
-    const T s = static_cast<T>(uint32_t{1} << (frac & 31));
+    using L = ieee<T>;
+    using B = typename L::bits;
+    const B b = std::bit_cast<B>(value);
+    const T h = b - 1 < L::inf ? half : minus_half;
+    const T s = std::bit_cast<T>(L::one + (static_cast<B>(frac & 31) << L::mant_bits));
     const T p = s * value;
     const T q = narrow<T>(p + h);
-    return trunc_saturate(q);
+    const B qb = std::bit_cast<B>(q);
+    /* The low word of 2^31's pattern is 0, so the top 32 bits decide |q| >= 2^31. */
+    constexpr int top = static_cast<int>(sizeof(B) * 8) - 32;
+    const uint32_t top_mag = static_cast<uint32_t>(qb >> top) & 0x7FFFFFFFu;
+    if (top_mag >= static_cast<uint32_t>(L::two31 >> top)) {
+        if ((qb & ~L::sign) > L::inf)
+            return 0;
+        return (qb & L::sign) != 0 ? INT32_MIN : INT32_MAX;
+    }
+    return static_cast<int32_t>(q);
 }
 
 } // namespace

@@ -54,30 +54,28 @@ static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_
 
 /* Least significant digit first, then reversed in place. 0xCCCCCCCD = (2^35 + 2) / 10, so
  * uval * 0xCCCCCCCD / 2^35 = uval / 10 + uval / (10 * 2^34): the excess stays below 1/10 for
- * every uval below 2^34, and its floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt. */
+ * every uval below 2^34, and its floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt.
+ * The loop runs at least once, so 0 gives the single digit "0". */
 int qv_utoa32(char *str, uint32_t uval)
 {
-    if (uval == 0) {
-        str[0] = '0';
-        str[1] = '\0';
-        return 1;
-    }
-    int i = 0;
+    char *end = str;
+    uint32_t qt;
     do {
         const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
-        const uint32_t qt = static_cast<uint32_t>(prod >> 35);
+        qt = static_cast<uint32_t>(prod >> 35);
         const uint32_t rm = uval - (qt << 3) - (qt << 1);
         QV_CHECK(qt == uval / 10 && rm == uval % 10);
-        str[i++] = static_cast<char>('0' + rm);
-        uval = qt;
-    } while (uval != 0);
-    for (int l = 0, r = i - 1; l < r; ++l, --r) {
-        const char c = str[l];
-        str[l] = str[r];
-        str[r] = c;
+        *end++ = static_cast<char>('0' + rm);
+    } while ((uval = qt) != 0);
+    *end = '\0';
+    const int n = static_cast<int>(end - str); /* 1 to 10 digits */
+    /* Swap the outermost pair and move inwards; a single digit is left alone. */
+    for (char *l = str, *r = str + n - 1; l < r; ++l, --r) {
+        const char c = *l;
+        *l = *r;
+        *r = c;
     }
-    str[i] = '\0';
-    return i;
+    return n;
 }
 
 int qv_itoa(char *str, int32_t value)
@@ -100,13 +98,14 @@ int qv_itoa(char *str, int32_t value)
  * 10^10 - 2^33, and the missing a 2^33 / 2^frac = a << (33 - frac) is a whole number added
  * afterwards, so no intermediate exceeds 64 bits. 1 <= V <= 20971520000: 1 to 11 digits. Only
  * a V above 32 bits costs one 64-bit division by ten, to peel off its last digit. */
-int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
+/* Flattened: the calls of qv_utoa32 are inlined, saving a call and its register saves. */
+[[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
 {
     if (!str || frac >= 32 || ndigits < 0) {
         errno = EINVAL;
         return -1;
     }
-    const size_t nd = static_cast<size_t>(ndigits);
+    const uint32_t nd = static_cast<uint32_t>(ndigits);
     char *ptr = str;
 
     if (x == 0) {
@@ -123,11 +122,18 @@ int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
             a = 0u - a;
         }
         const uint32_t k = qv_fracdig_tab[frac];
-        uint64_t v = (static_cast<uint64_t>(a) * qv_pow10_tab[k]) >> frac;
+        /* The 64-bit shift by frac < 32 in 32-bit halves; the high word's bits moving down are
+         * shifted in two steps, (hi << 1) << (31 - frac), so that no count reaches 32. */
+        const uint64_t prod = static_cast<uint64_t>(a) * qv_pow10_tab[k];
+        const uint32_t plo = static_cast<uint32_t>(prod), phi = static_cast<uint32_t>(prod >> 32);
+        uint64_t v = (static_cast<uint64_t>(phi >> frac) << 32)
+                     | ((plo >> frac) | ((phi << 1) << (31 - frac)));
         if (k == 10)
             v += static_cast<uint64_t>(a) << (33 - frac);
 
-        /* buf[0] is a guard digit for a rounding carry; the digits of V follow from buf[1]. */
+        /* buf[0] is a guard digit for a rounding carry; the digits of V follow from buf[1]. A V
+         * of 33 or more bits (below 2^35) is split into V / 10, which fits in 32 bits, and its
+         * last digit V % 10, appended behind the digits of the quotient. */
         char buf[14];
         buf[0] = '0';
         int len;
@@ -143,25 +149,33 @@ int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
         }
         QV_CHECK((unsigned)len < sizeof buf - 2);
 
-        /* Half up on the first dropped digit; a carry may run into the guard. */
-        if (ndigits < len - 1 && buf[ndigits + 2] >= '5') {
-            int i = ndigits + 1;
-            while (buf[i] == '9')
-                buf[i--] = '0';
-            ++buf[i];
+        /* Half up on the first dropped digit; a carry may run into the guard, which stops it. */
+        if (ndigits < len - 1) {
+            char *d = buf + 1 + nd; /* the last digit shown; the first dropped one follows */
+            if (d[1] >= '5') {
+                while (*d == '9')
+                    *d-- = '0';
+                ++*d;
+            }
         }
-        const int c = buf[0] != '0' ? 1 : 0;
+        const int c = buf[0] - '0'; /* the guard is "0", or "1" after a carry into it */
         const char *mant = buf + 1 - c;
 
         *ptr++ = mant[0];
         if (nd != 0) {
-            *ptr = '.';
-            std::memset(ptr + 1, '0', nd);
-            const size_t known = static_cast<size_t>(len - 1);
-            std::memcpy(ptr + 1, mant + 1, known < nd ? known : nd);
-            ptr += 1 + nd;
+            /* The known digits behind the leading one, at most 10, then "0" for the places the
+             * truncated value does not have. A byte loop: shorter than a library call. */
+            const uint32_t known = static_cast<uint32_t>(len - 1);
+            const uint32_t n = known < nd ? known : nd;
+            *ptr++ = '.';
+            for (uint32_t i = 0; i < n; ++i)
+                ptr[i] = mant[1 + i];
+            if (n < nd)
+                std::memset(ptr + n, '0', nd - n);
+            ptr += nd;
         }
 
+        /* -10 <= e <= 9: |e| has a tens digit only when it is 10. */
         const int e = len + c - static_cast<int>(k) - 1;
         if (e != 0) {
             const int ae = e < 0 ? -e : e;
