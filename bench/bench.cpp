@@ -10,6 +10,8 @@
  */
 #include <quorvel.h>
 
+#include "splitmix64.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,17 +28,9 @@ namespace {
 constexpr std::size_t kArgs = 4096;
 constexpr double kPi = 3.14159265358979323846;
 
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed) {}
-    uint64_t next()
-    {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+struct Rng : qvtool::SplitMix64 {
+    using SplitMix64::SplitMix64;
+    uint64_t next() { return next64(); }
     double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
     /* Spread evenly in log between lo and hi (both positive). */
     double logspread(double lo, double hi) { return lo * std::pow(hi / lo, unit()); }

@@ -10,6 +10,7 @@
 #include <quorvel.h>
 
 #include "qvcalc_parse.h"
+#include "splitmix64.h"
 
 #include <algorithm>
 #include <cctype>
@@ -83,17 +84,10 @@ std::string xtoa_text(int32_t raw, unsigned frac, int digits)
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
-/* splitmix64: a fixed, seeded sequence, so the report is the same on every run. */
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed) {}
-    uint64_t next()
-    {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+/* A fixed, seeded sequence, so the report is the same on every run. */
+struct Rng : qvtool::SplitMix64 {
+    using SplitMix64::SplitMix64;
+    uint64_t next() { return next64(); }
     /* Uniform in [0, 1). */
     ld unit() { return static_cast<ld>(next() >> 11) / 9007199254740992.0L; }
 };

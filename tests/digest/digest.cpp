@@ -13,6 +13,7 @@
  * Arguments outside the interface (a zero divisor, a negative digit count, a short buffer)
  * are left out: their results are not promised. */
 #include "quorvel.h"
+#include "splitmix64.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -56,18 +57,9 @@ struct Fnv {
     }
 };
 
-/* splitmix64, seeded per function so that one function's sweep does not shift another's. */
-struct Rng {
-    std::uint64_t s;
-    explicit Rng(std::uint64_t seed) : s(seed) {}
-    std::uint64_t next64()
-    {
-        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t next32() { return static_cast<std::uint32_t>(next64() >> 32); }
+/* Seeded per function, so that one function's sweep does not shift another's. */
+struct Rng : qvtool::SplitMix64 {
+    using SplitMix64::SplitMix64;
     /* Magnitudes spread over every bit length, either sign. */
     std::int32_t spread()
     {
