@@ -64,6 +64,15 @@ inline int32_t apply_sign(uint32_t r, bool negative)
     return static_cast<int32_t>(negative ? 0u - r : r);
 }
 
+/* The failure exit of the functions that report EDOM: sets errno and returns the family's
+ * failure value. Kept out of line and cold, so that each argument check compiles to a compare
+ * and a branch on the hot path and the errno code exists once. */
+[[gnu::noinline, gnu::cold]] int32_t fail_edom(int32_t result)
+{
+    errno = EDOM;
+    return result;
+}
+
 } // namespace
 
 /* ============================================================================================
@@ -374,11 +383,25 @@ constexpr std::array<std::uint8_t, 256> make_rsqrt_tab()
 }
 
 /* One Newton step towards 1/sqrt(V), 31 fraction bits: y (3 - V y^2) / 2 with h = V/2,
- * that is y + y/2 - (h y) y^2, each of the three products truncated, in unsigned arithmetic
- * (no intermediate leaves 32 bits for an estimate within 2^-8 of the root). */
-inline uint32_t rsqrt_newton(uint32_t y, uint32_t h)
+ * that is y + y/2 - q31(q31(h, y), q31(y, y)), each of the three products truncated, in
+ * unsigned arithmetic (no intermediate leaves 32 bits for an estimate within 2^-8 of the root).
+ * a2 = 2h is the mantissa with its lowest bit cleared, so that q31(h, y) = hi(a2, y) costs one
+ * multiplication. The estimates never exceed 2^31 (the table's s_k <= 512; after one or two
+ * steps checked over every mantissa), so P = q31(h, y) <= h < 2^31 and
+ * q31(P, S) = hi(2P, S) with 2P still a 32-bit word. */
+inline uint32_t rsqrt_newton(uint32_t y, uint32_t a2)
 {
-    return y + (y >> 1) - q31(q31(h, y), q31(y, y));
+    const uint32_t p = hi(a2, y);
+    return y + (y >> 1) - hi(p << 1, q31(y, y));
+}
+
+/* The first step from the table estimate y0 = s 2^22, s = s_k in [362, 512], is the same step
+ * with two of its products exact in 32 bits: q31(y0, y0) = s^2 2^13 (s^2 <= 2^18) and
+ * y0 + y0/2 = 3 s 2^21. */
+inline uint32_t rsqrt_first_step(uint32_t s, uint32_t a2)
+{
+    const uint32_t p = hi(a2, s << 22);
+    return 3 * s * (1u << 21) - hi(p << 1, s * s << 13);
 }
 
 } // namespace
@@ -393,48 +416,61 @@ static_assert(qv_rsqrt_tab[0] == 150 && qv_rsqrt_tab[253] == 1 && qv_rsqrt_tab[2
  * p 0..7 none, 8..15 one, 16..30 two. */
 extern constexpr std::array<std::uint8_t, 4> qv_sqrt_steps_tab = {0, 1, 2, 2};
 
-/* Inverse square root of a normalised mantissa a (bit 31 set, V = a / 2^31 in [1, 2)), with
- * 31 fraction bits: 2^31 / sqrt(V), times sqrt(2) when e is odd.
- *   y0 = s_k 2^22 from the byte table: 1/sqrt(1 + k/256) rounded down, relative error < 2^-8;
- *   y1 = one Newton step: relative error < 2^-16;
- *   y2 = two Newton steps: within 5 units of 2^31 / sqrt(V), leaning high.
- * steps 0 and 1 stop early; any other count means two. The odd-exponent correction multiplies
- * by B504F334 = sqrt(2) * 2^31, rounded up. Only the parity of e is read, also for e < 0. */
-uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
+} // extern "C"
+
+namespace {
+
+/* qv_rsqrt_core for an even mantissa a2 (the callers' x << z with z >= 1 is even). */
+inline uint32_t rsqrt_even(uint32_t a2, int32_t e, uint32_t steps)
 {
-    const uint32_t k = (a >> 23) & 0xFFu;
-    uint32_t y = (qv_rsqrt_tab[k] + 362u) << 22;
-    const uint32_t h = a >> 1;
+    const uint32_t s = qv_rsqrt_tab[(a2 >> 23) & 0xFFu] + 362u;
+    uint32_t y = s << 22;
     if (steps != 0) {
-        y = rsqrt_newton(y, h);
+        y = rsqrt_first_step(s, a2);
         if (steps != 1)
-            y = rsqrt_newton(y, h);
+            y = rsqrt_newton(y, a2);
     }
     if (static_cast<uint32_t>(e) & 1u)
         y = q31(y, 0xB504F334u); /* sqrt(2), 31 fraction bits */
     return y;
 }
 
+} // namespace
+
+extern "C" {
+
+/* Inverse square root of a normalised mantissa a (bit 31 set, V = a / 2^31 in [1, 2)), with
+ * 31 fraction bits: 2^31 / sqrt(V), times sqrt(2) when e is odd.
+ *   y0 = s_k 2^22 from the byte table: 1/sqrt(1 + k/256) rounded down, relative error < 2^-8;
+ *   y1 = one Newton step: relative error < 2^-16;
+ *   y2 = two Newton steps: within 5 units of 2^31 / sqrt(V), leaning high.
+ * steps 0 and 1 stop early; any other count means two. The odd-exponent correction multiplies
+ * by B504F334 = sqrt(2) * 2^31, rounded up. Only the parity of e is read, also for e < 0.
+ * The lowest bit of a does not take part (h = a >> 1 drops it). */
+uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
+{
+    return rsqrt_even(a & ~1u, e, steps);
+}
+
 /* x / 2^frac = V 2^E with E = 31 - clz(x) - frac. sqrt(x) = sqrt(V) 2^(E/2): with d = floor(E/2)
  * (arithmetic shift, also for E < 0) and the odd half folded into the kernel as sqrt(2),
- * r = a y = sqrt(V) (or sqrt(2V)) with 31 fraction bits, and the result's leading one sits at
- * p = d + frac, 0..30. The final shift by 31 - p truncates. */
+ * r = q31(y, a) = sqrt(V) (or sqrt(2V)) with 31 fraction bits, and the result's leading one
+ * sits at p = d + frac, 0..30. The final shift by 31 - p truncates; as y a < 2^63 for every
+ * mantissa and step count (checked exhaustively), q31(y, a) never wraps and the two truncating
+ * shifts are one: (y a) >> (62 - p) = hi(y, a) >> (30 - p). */
 qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
 {
-    if (x < 0 || frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
-    if (x == 0)
-        return 0;
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
+    if (x <= 0) [[unlikely]]
+        return x == 0 ? 0 : fail_edom(-1);
     const uint32_t z = clz32(static_cast<uint32_t>(x));
-    const uint32_t a = static_cast<uint32_t>(x) << z;
+    const uint32_t a = static_cast<uint32_t>(x) << z; /* z >= 1: even */
     const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
     const int32_t d = e >> 1;
     const uint32_t p = static_cast<uint32_t>(d + static_cast<int32_t>(frac));
-    const uint32_t y = qv_rsqrt_core(a, e, qv_sqrt_steps_tab[p >> 3]);
-    const uint32_t r = q31(y, a);
-    return static_cast<int32_t>(r >> (31 - p));
+    const uint32_t y = rsqrt_even(a, e, qv_sqrt_steps_tab[p >> 3]);
+    return static_cast<int32_t>(hi(y, a) >> (30 - p));
 }
 
 /* 1/sqrt(x / 2^frac) = (y / 2^31) 2^s with s = floor(-E / 2) (arithmetic shift), -15..15,
@@ -443,14 +479,14 @@ qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
  * frac 22 or more) keeps the low 32 bits of y << -n, at most 15 places: the wrap n = 0 shows. */
 qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 {
-    if (x <= 0 || frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
+    if (x <= 0) [[unlikely]]
+        return fail_edom(-1);
     const uint32_t z = clz32(static_cast<uint32_t>(x));
-    const uint32_t a = static_cast<uint32_t>(x) << z;
+    const uint32_t a = static_cast<uint32_t>(x) << z; /* z >= 1: even */
     const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-    const uint32_t y = qv_rsqrt_core(a, e, 2);
+    const uint32_t y = rsqrt_even(a, e, 2);
     const int32_t s = (-e) >> 1;
 
     if (record) {
@@ -526,8 +562,8 @@ extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
  * Segment i = f >> 27, offset u = f << 5 (u/2^32 = 32 t). With u2 = u^2 and u3 = u^3 as high
  * words, the terms in half units of m are
  *   t1 = c1 u / 2^36, t2 = c2 u^2 / 2^75, t3 = c3 u^3 / 2^114   (each truncated),
- * and m = (2 c0 + t1 + t2 + t3 + 1) >> 1 rounds their half-unit sum to nearest. 2 c0 alone
- * needs 33 bits, so the sum is formed in 64; m itself lies in [2^31, fffffffe].
+ * and m = (2 c0 + t1 + t2 + t3 + 1) >> 1 rounds their half-unit sum to nearest; m itself lies
+ * in [2^31, fffffffe].
  * The result is m 2^e with e = n + frac - 31 (64-bit: n may need 35 bits or more):
  *   e <= -32: 0 (below one unit);  -31 <= e <= -1: m >> -e (truncated, at least 1 for -31);
  *   e = 0: m read as signed (overflowed);  1 <= e <= 31: low 32 bits of m << e;
@@ -541,8 +577,9 @@ int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
     const uint32_t t1 = hi(u, c[1]) >> 4;
     const uint32_t t2 = hi(u2, c[2]) >> 11;
     const uint32_t t3 = hi(u3, c[3]) >> 18;
-    const uint64_t sum = 2 * static_cast<uint64_t>(c[0]) + t1 + t2 + t3 + 1;
-    const uint32_t m = static_cast<uint32_t>(sum >> 1);
+    /* (2 c0 + t1 + t2 + t3 + 1) >> 1 with 2 c0 even is c0 + ((t1 + t2 + t3 + 1) >> 1): the
+     * terms stay below 2^28 + 2^21 + 2^14, so all of it is 32-bit arithmetic. */
+    const uint32_t m = c[0] + ((t1 + t2 + t3 + 1) >> 1);
 
     const int64_t e = n + static_cast<int64_t>(frac) - 31;
     uint32_t r;
