@@ -564,7 +564,7 @@ extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
  *   t1 = c1 u / 2^36, t2 = c2 u^2 / 2^75, t3 = c3 u^3 / 2^114   (each truncated),
  * and m = (2 c0 + t1 + t2 + t3 + 1) >> 1 rounds their half-unit sum to nearest; m itself lies
  * in [2^31, fffffffe].
- * The result is m 2^e with e = n + frac - 31 (64-bit: n may need 35 bits or more):
+ * The result is m 2^e with e = n + frac - 31 (n may need 35 bits or more):
  *   e <= -32: 0 (below one unit);  -31 <= e <= -1: m >> -e (truncated, at least 1 for -31);
  *   e = 0: m read as signed (overflowed);  1 <= e <= 31: low 32 bits of m << e;
  *   e >= 32: 0, the low 32 bits of the exact m 2^e. */
@@ -581,50 +581,64 @@ int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
      * terms stay below 2^28 + 2^21 + 2^14, so all of it is 32-bit arithmetic. */
     const uint32_t m = c[0] + ((t1 + t2 + t3 + 1) >> 1);
 
-    const int64_t e = n + static_cast<int64_t>(frac) - 31;
-    uint32_t r;
-    if (e >= 32 || e <= -32)
-        r = 0;
-    else if (e >= 0)
-        r = m << static_cast<uint32_t>(e);
-    else
-        r = m >> static_cast<uint32_t>(-e);
+    /* b = e + 31 = n + frac, unsigned so that any n is fine; e lies in -31..31 exactly when
+     * b <= 62, and from there on 32-bit arithmetic suffices. */
+    const uint64_t b = static_cast<uint64_t>(n) + frac;
+    if (b > 62)
+        return 0;
+    const int32_t e = static_cast<int32_t>(b) - 31;
+    const uint32_t r = e >= 0 ? m << e : m >> -e;
     return static_cast<int32_t>(r);
 }
 
-/* 2^(x K / 2^frac), K = k_int + k_frac / 2^32.
- * Y = floor(x (k_int 2^32 + k_frac) / 2^frac) is the exponent in units of 2^-32; at frac 0
- * or 1 it needs up to 66 bits with its sign, so it is built as n 2^32 + f from two 64-bit
- * parts without ever holding Y whole:
- *   A = floor(x k_frac / 2^frac)             = Ah 2^32 + Al   (|x k_frac| < 2^63),
- *   B = x k_int 2^(32 - frac), Q = x k_int   = (Q >> frac) 2^32 + Bl,
- * Bl being the low frac bits of Q moved to the top of a word. Then f = low word of Al + Bl
- * and n = Ah + (Q >> frac) + carry, all floors, so very negative x give very negative n
- * (never wrapped) and the evaluation returns 0. */
-int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
+} // extern "C"
+
+namespace {
+
+/* v >> k, arithmetic, for 0 <= k <= 31, from 32-bit halves: the bits the high word lends
+ * the low one are moved in two steps (<< 1, << 31 - k) so that no count reaches 32. */
+inline int64_t sar64_below32(int64_t v, uint32_t k)
 {
-    if (frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
-    const int64_t a = (static_cast<int64_t>(x) * static_cast<int64_t>(k_frac)) >> frac;
-    const int64_t q = static_cast<int64_t>(x) * k_int;
-    const uint32_t al = static_cast<uint32_t>(static_cast<uint64_t>(a));
-    const uint32_t bl = frac == 0 ? 0u : static_cast<uint32_t>(static_cast<uint64_t>(q)) << (32 - frac);
-    const uint64_t low = static_cast<uint64_t>(al) + bl;
-    const int64_t n = (a >> 32) + (q >> frac) + static_cast<int64_t>(low >> 32);
-    return qv_exp2_eval(n, static_cast<uint32_t>(low), frac);
+    const uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
+    const uint32_t hw = static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32);
+    const uint32_t rlo = (lo >> k) | ((hw << 1) << (31 - k));
+    const uint32_t rhi = static_cast<uint32_t>(static_cast<int32_t>(hw) >> k);
+    return static_cast<int64_t>((static_cast<uint64_t>(rhi) << 32) | rlo);
 }
 
-/* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word. */
+} // namespace
+
+extern "C" {
+
+/* 2^(x K / 2^frac), K = k_int + k_frac / 2^32.
+ * Y = floor(x (k_int 2^32 + k_frac) / 2^frac) is the exponent in units of 2^-32; at frac 0
+ * or 1 it needs up to 66 bits with its sign, so it is never held whole. The product is
+ *   x (k_int 2^32 + k_frac) = H 2^32 + Pl,  P = x k_frac = Ph 2^32 + Pl  (|P| < 2^62),
+ *   H = Ph + x k_int                          (35 bits with its sign: k_int <= 3),
+ * and Y's integer part is n = floor(H / 2^frac), its fraction f the low word of
+ * (Pl >> frac) + (H << (32 - frac)): Pl's bits above frac and H's low frac bits at the top.
+ * Both shifts are floors, so very negative x give very negative n (never wrapped) and the
+ * evaluation returns 0. */
+int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
+    const int64_t p = static_cast<int64_t>(x) * static_cast<int64_t>(k_frac);
+    const uint32_t pl = static_cast<uint32_t>(static_cast<uint64_t>(p));
+    const int64_t h = (p >> 32) + static_cast<int64_t>(x) * k_int;
+    const uint32_t hl = static_cast<uint32_t>(static_cast<uint64_t>(h));
+    const uint32_t f = (pl >> frac) | ((hl << 1) << (31 - frac));
+    return qv_exp2_eval(sar64_below32(h, frac), f, frac);
+}
+
+/* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word (in two
+ * steps, so that frac = 0 gives 0). */
 qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
 {
-    if (frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
     const int32_t n = x >> frac;
-    const uint32_t f = frac == 0 ? 0u : static_cast<uint32_t>(x) << (32 - frac);
+    const uint32_t f = (static_cast<uint32_t>(x) << 1) << (31 - frac);
     return qv_exp2_eval(n, f, frac);
 }
 
