@@ -732,10 +732,10 @@ extern "C" {
  * shifted arithmetically to frac bits: rounded toward -inf, low 32 bits. */
 int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
 {
-    if (x <= 0 || frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
     uint32_t w;
     const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
     const uint32_t r = qv_log2_core(w);
@@ -748,10 +748,10 @@ int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
  * toward -inf also where n is negative; low 32 bits. */
 qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
 {
-    if (x <= 0 || frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
     uint32_t w;
     const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
     const uint32_t r = qv_log2_core(w);
@@ -787,12 +787,10 @@ extern "C" {
  * the error grows with |y|. */
 qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
 {
-    if (xfrac >= 32 || yfrac >= 32 || x < 0 || (x == 0 && y < 0)) {
-        errno = EDOM;
-        return 0;
-    }
-    if (x == 0)
-        return 0;
+    if (xfrac >= 32 || yfrac >= 32) [[unlikely]]
+        return fail_edom(0);
+    if (x <= 0) [[unlikely]] /* 0^y is 0 for y >= 0; negative bases and 0^-y fail */
+        return x < 0 || y < 0 ? fail_edom(0) : 0;
     uint32_t w;
     const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(xfrac);
     const uint32_t r = qv_log2_core(w);
@@ -851,10 +849,8 @@ extern constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab = {{
  * R <= 2^31. The magnitude is truncated to frac bits and the quadrant's sign applied last. */
 int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 {
-    if (frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
     const uint64_t p = static_cast<uint64_t>(mag) * 0xA2F9836Eu; /* 2/pi, 32-bit fraction */
     const uint32_t u = static_cast<uint32_t>(p >> (frac + 2));
 
