@@ -82,6 +82,15 @@ inline int32_t apply_sign(uint32_t r, bool negative)
     return static_cast<int32_t>(negative ? 0u - r : r);
 }
 
+/* The failure exit of the functions that report EDOM: sets errno and returns the family's
+ * failure value. Kept out of line and cold, so that each argument check compiles to a compare
+ * and a branch on the hot path and the errno code exists once. */
+[[gnu::noinline, gnu::cold]] int32_t fail_edom(int32_t result)
+{
+    errno = EDOM;
+    return result;
+}
+
 } // namespace
 
 /* ============================================================================================
@@ -427,11 +436,25 @@ constexpr std::array<std::uint8_t, 256> make_rsqrt_tab()
 }
 
 /* One Newton step towards 1/sqrt(V), 31 fraction bits: y (3 - V y^2) / 2 with h = V/2,
- * that is y + y/2 - (h y) y^2, each of the three products truncated, in unsigned arithmetic
- * (no intermediate leaves 32 bits for an estimate within 2^-8 of the root). */
-inline uint32_t rsqrt_newton(uint32_t y, uint32_t h)
+ * that is y + y/2 - q31(q31(h, y), q31(y, y)), each of the three products truncated, in
+ * unsigned arithmetic (no intermediate leaves 32 bits for an estimate within 2^-8 of the root).
+ * a2 = 2h is the mantissa with its lowest bit cleared, so that q31(h, y) = hi(a2, y) costs one
+ * multiplication. The estimates never exceed 2^31 (the table's s_k <= 512; after one or two
+ * steps checked over every mantissa), so P = q31(h, y) <= h < 2^31 and
+ * q31(P, S) = hi(2P, S) with 2P still a 32-bit word. */
+inline uint32_t rsqrt_newton(uint32_t y, uint32_t a2)
 {
-    return y + (y >> 1) - q31(q31(h, y), q31(y, y));
+    const uint32_t p = hi(a2, y);
+    return y + (y >> 1) - hi(p << 1, q31(y, y));
+}
+
+/* The first step from the table estimate y0 = s 2^22, s = s_k in [362, 512], is the same step
+ * with two of its products exact in 32 bits: q31(y0, y0) = s^2 2^13 (s^2 <= 2^18) and
+ * y0 + y0/2 = 3 s 2^21. */
+inline uint32_t rsqrt_first_step(uint32_t s, uint32_t a2)
+{
+    const uint32_t p = hi(a2, s << 22);
+    return 3 * s * (1u << 21) - hi(p << 1, s * s << 13);
 }
 
 } // namespace
@@ -446,48 +469,61 @@ static_assert(qv_rsqrt_tab[0] == 150 && qv_rsqrt_tab[253] == 1 && qv_rsqrt_tab[2
  * p 0..7 none, 8..15 one, 16..30 two. */
 extern constexpr std::array<std::uint8_t, 4> qv_sqrt_steps_tab = {0, 1, 2, 2};
 
-/* Inverse square root of a normalised mantissa a (bit 31 set, V = a / 2^31 in [1, 2)), with
- * 31 fraction bits: 2^31 / sqrt(V), times sqrt(2) when e is odd.
- *   y0 = s_k 2^22 from the byte table: 1/sqrt(1 + k/256) rounded down, relative error < 2^-8;
- *   y1 = one Newton step: relative error < 2^-16;
- *   y2 = two Newton steps: within 5 units of 2^31 / sqrt(V), leaning high.
- * steps 0 and 1 stop early; any other count means two. The odd-exponent correction multiplies
- * by B504F334 = sqrt(2) * 2^31, rounded up. Only the parity of e is read, also for e < 0. */
-uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
+} // extern "C"
+
+namespace {
+
+/* qv_rsqrt_core for an even mantissa a2 (the callers' x << z with z >= 1 is even). */
+inline uint32_t rsqrt_even(uint32_t a2, int32_t e, uint32_t steps)
 {
-    const uint32_t k = (a >> 23) & 0xFFu;
-    uint32_t y = (qv_rsqrt_tab[k] + 362u) << 22;
-    const uint32_t h = a >> 1;
+    const uint32_t s = qv_rsqrt_tab[(a2 >> 23) & 0xFFu] + 362u;
+    uint32_t y = s << 22;
     if (steps != 0) {
-        y = rsqrt_newton(y, h);
+        y = rsqrt_first_step(s, a2);
         if (steps != 1)
-            y = rsqrt_newton(y, h);
+            y = rsqrt_newton(y, a2);
     }
     if (static_cast<uint32_t>(e) & 1u)
         y = q31(y, 0xB504F334u); /* sqrt(2), 31 fraction bits */
     return y;
 }
 
+} // namespace
+
+extern "C" {
+
+/* Inverse square root of a normalised mantissa a (bit 31 set, V = a / 2^31 in [1, 2)), with
+ * 31 fraction bits: 2^31 / sqrt(V), times sqrt(2) when e is odd.
+ *   y0 = s_k 2^22 from the byte table: 1/sqrt(1 + k/256) rounded down, relative error < 2^-8;
+ *   y1 = one Newton step: relative error < 2^-16;
+ *   y2 = two Newton steps: within 5 units of 2^31 / sqrt(V), leaning high.
+ * steps 0 and 1 stop early; any other count means two. The odd-exponent correction multiplies
+ * by B504F334 = sqrt(2) * 2^31, rounded up. Only the parity of e is read, also for e < 0.
+ * The lowest bit of a does not take part (h = a >> 1 drops it). */
+uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
+{
+    return rsqrt_even(a & ~1u, e, steps);
+}
+
 /* x / 2^frac = V 2^E with E = 31 - clz(x) - frac. sqrt(x) = sqrt(V) 2^(E/2): with d = floor(E/2)
  * (arithmetic shift, also for E < 0) and the odd half folded into the kernel as sqrt(2),
- * r = a y = sqrt(V) (or sqrt(2V)) with 31 fraction bits, and the result's leading one sits at
- * p = d + frac, 0..30. The final shift by 31 - p truncates. */
+ * r = q31(y, a) = sqrt(V) (or sqrt(2V)) with 31 fraction bits, and the result's leading one
+ * sits at p = d + frac, 0..30. The final shift by 31 - p truncates; as y a < 2^63 for every
+ * mantissa and step count (checked exhaustively), q31(y, a) never wraps and the two truncating
+ * shifts are one: (y a) >> (62 - p) = hi(y, a) >> (30 - p). */
 qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
 {
-    if (x < 0 || frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
-    if (x == 0)
-        return 0;
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
+    if (x <= 0) [[unlikely]]
+        return x == 0 ? 0 : fail_edom(-1);
     const uint32_t z = clz32(static_cast<uint32_t>(x));
-    const uint32_t a = static_cast<uint32_t>(x) << z;
+    const uint32_t a = static_cast<uint32_t>(x) << z; /* z >= 1: even */
     const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
     const int32_t d = e >> 1;
     const uint32_t p = static_cast<uint32_t>(d + static_cast<int32_t>(frac));
-    const uint32_t y = qv_rsqrt_core(a, e, qv_sqrt_steps_tab[p >> 3]);
-    const uint32_t r = q31(y, a);
-    return static_cast<int32_t>(r >> (31 - p));
+    const uint32_t y = rsqrt_even(a, e, qv_sqrt_steps_tab[p >> 3]);
+    return static_cast<int32_t>(hi(y, a) >> (30 - p));
 }
 
 /* 1/sqrt(x / 2^frac) = (y / 2^31) 2^s with s = floor(-E / 2) (arithmetic shift), -15..15,
@@ -496,14 +532,14 @@ qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
  * frac 22 or more) keeps the low 32 bits of y << -n, at most 15 places: the wrap n = 0 shows. */
 qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 {
-    if (x <= 0 || frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
+    if (x <= 0) [[unlikely]]
+        return fail_edom(-1);
     const uint32_t z = clz32(static_cast<uint32_t>(x));
-    const uint32_t a = static_cast<uint32_t>(x) << z;
+    const uint32_t a = static_cast<uint32_t>(x) << z; /* z >= 1: even */
     const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-    const uint32_t y = qv_rsqrt_core(a, e, 2);
+    const uint32_t y = rsqrt_even(a, e, 2);
     const int32_t s = (-e) >> 1;
 
     if (record) {
@@ -579,9 +615,9 @@ extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
  * Segment i = f >> 27, offset u = f << 5 (u/2^32 = 32 t). With u2 = u^2 and u3 = u^3 as high
  * words, the terms in half units of m are
  *   t1 = c1 u / 2^36, t2 = c2 u^2 / 2^75, t3 = c3 u^3 / 2^114   (each truncated),
- * and m = (2 c0 + t1 + t2 + t3 + 1) >> 1 rounds their half-unit sum to nearest. 2 c0 alone
- * needs 33 bits, so the sum is formed in 64; m itself lies in [2^31, fffffffe].
- * The result is m 2^e with e = n + frac - 31 (64-bit: n may need 35 bits or more):
+ * and m = (2 c0 + t1 + t2 + t3 + 1) >> 1 rounds their half-unit sum to nearest; m itself lies
+ * in [2^31, fffffffe].
+ * The result is m 2^e with e = n + frac - 31 (n may need 35 bits or more):
  *   e <= -32: 0 (below one unit);  -31 <= e <= -1: m >> -e (truncated, at least 1 for -31);
  *   e = 0: m read as signed (overflowed);  1 <= e <= 31: low 32 bits of m << e;
  *   e >= 32: 0, the low 32 bits of the exact m 2^e. */
@@ -594,53 +630,68 @@ int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
     const uint32_t t1 = hi(u, c[1]) >> 4;
     const uint32_t t2 = hi(u2, c[2]) >> 11;
     const uint32_t t3 = hi(u3, c[3]) >> 18;
-    const uint64_t sum = 2 * static_cast<uint64_t>(c[0]) + t1 + t2 + t3 + 1;
-    const uint32_t m = static_cast<uint32_t>(sum >> 1);
+    /* (2 c0 + t1 + t2 + t3 + 1) >> 1 with 2 c0 even is c0 + ((t1 + t2 + t3 + 1) >> 1): the
+     * terms stay below 2^28 + 2^21 + 2^14, so all of it is 32-bit arithmetic. */
+    const uint32_t m = c[0] + ((t1 + t2 + t3 + 1) >> 1);
 
-    const int64_t e = n + static_cast<int64_t>(frac) - 31;
-    uint32_t r;
-    if (e >= 32 || e <= -32)
-        r = 0;
-    else if (e >= 0)
-        r = m << static_cast<uint32_t>(e);
-    else
-        r = m >> static_cast<uint32_t>(-e);
+    /* b = e + 31 = n + frac, unsigned so that any n is fine; e lies in -31..31 exactly when
+     * b <= 62, and from there on 32-bit arithmetic suffices. */
+    const uint64_t b = static_cast<uint64_t>(n) + frac;
+    if (b > 62)
+        return 0;
+    const int32_t e = static_cast<int32_t>(b) - 31;
+    const uint32_t r = e >= 0 ? m << e : m >> -e;
     return static_cast<int32_t>(r);
 }
 
-/* 2^(x K / 2^frac), K = k_int + k_frac / 2^32.
- * Y = floor(x (k_int 2^32 + k_frac) / 2^frac) is the exponent in units of 2^-32; at frac 0
- * or 1 it needs up to 66 bits with its sign, so it is built as n 2^32 + f from two 64-bit
- * parts without ever holding Y whole:
- *   A = floor(x k_frac / 2^frac)             = Ah 2^32 + Al   (|x k_frac| < 2^63),
- *   B = x k_int 2^(32 - frac), Q = x k_int   = (Q >> frac) 2^32 + Bl,
- * Bl being the low frac bits of Q moved to the top of a word. Then f = low word of Al + Bl
- * and n = Ah + (Q >> frac) + carry, all floors, so very negative x give very negative n
- * (never wrapped) and the evaluation returns 0. */
-int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
+} // extern "C"
+
+namespace {
+
+/* v >> k, arithmetic, for 0 <= k <= 31, from 32-bit halves: the bits the high word lends
+ * the low one are moved in two steps (<< 1, << 31 - k) so that no count reaches 32. */
+inline int64_t sar64_below32(int64_t v, uint32_t k)
 {
-    if (frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
-    const int64_t a = (static_cast<int64_t>(x) * static_cast<int64_t>(k_frac)) >> frac;
-    const int64_t q = static_cast<int64_t>(x) * k_int;
-    const uint32_t al = static_cast<uint32_t>(static_cast<uint64_t>(a));
-    const uint32_t bl = frac == 0 ? 0u : static_cast<uint32_t>(static_cast<uint64_t>(q)) << (32 - frac);
-    const uint64_t low = static_cast<uint64_t>(al) + bl;
-    const int64_t n = (a >> 32) + (q >> frac) + static_cast<int64_t>(low >> 32);
-    return qv_exp2_eval(n, static_cast<uint32_t>(low), frac);
+    const uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
+    const uint32_t hw = static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32);
+    const uint32_t rlo = (lo >> k) | ((hw << 1) << (31 - k));
+    const uint32_t rhi = static_cast<uint32_t>(static_cast<int32_t>(hw) >> k);
+    return static_cast<int64_t>((static_cast<uint64_t>(rhi) << 32) | rlo);
 }
 
-/* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word. */
+} // namespace
+
+extern "C" {
+
+/* 2^(x K / 2^frac), K = k_int + k_frac / 2^32.
+ * Y = floor(x (k_int 2^32 + k_frac) / 2^frac) is the exponent in units of 2^-32; at frac 0
+ * or 1 it needs up to 66 bits with its sign, so it is never held whole. The product is
+ *   x (k_int 2^32 + k_frac) = H 2^32 + Pl,  P = x k_frac = Ph 2^32 + Pl  (|P| < 2^62),
+ *   H = Ph + x k_int                          (35 bits with its sign: k_int <= 3),
+ * and Y's integer part is n = floor(H / 2^frac), its fraction f the low word of
+ * (Pl >> frac) + (H << (32 - frac)): Pl's bits above frac and H's low frac bits at the top.
+ * Both shifts are floors, so very negative x give very negative n (never wrapped) and the
+ * evaluation returns 0. */
+int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
+    const int64_t p = static_cast<int64_t>(x) * static_cast<int64_t>(k_frac);
+    const uint32_t pl = static_cast<uint32_t>(static_cast<uint64_t>(p));
+    const int64_t h = (p >> 32) + static_cast<int64_t>(x) * k_int;
+    const uint32_t hl = static_cast<uint32_t>(static_cast<uint64_t>(h));
+    const uint32_t f = (pl >> frac) | ((hl << 1) << (31 - frac));
+    return qv_exp2_eval(sar64_below32(h, frac), f, frac);
+}
+
+/* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word (in two
+ * steps, so that frac = 0 gives 0). */
 qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
 {
-    if (frac >= 32) {
-        errno = EDOM;
-        return -1;
-    }
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(-1);
     const int32_t n = x >> frac;
-    const uint32_t f = frac == 0 ? 0u : static_cast<uint32_t>(x) << (32 - frac);
+    const uint32_t f = (static_cast<uint32_t>(x) << 1) << (31 - frac);
     return qv_exp2_eval(n, f, frac);
 }
 
@@ -734,10 +785,10 @@ extern "C" {
  * shifted arithmetically to frac bits: rounded toward -inf, low 32 bits. */
 int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
 {
-    if (x <= 0 || frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
     uint32_t w;
     const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
     const uint32_t r = qv_log2_core(w);
@@ -750,10 +801,10 @@ int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
  * toward -inf also where n is negative; low 32 bits. */
 qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
 {
-    if (x <= 0 || frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
     uint32_t w;
     const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
     const uint32_t r = qv_log2_core(w);
@@ -789,12 +840,10 @@ extern "C" {
  * the error grows with |y|. */
 qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
 {
-    if (xfrac >= 32 || yfrac >= 32 || x < 0 || (x == 0 && y < 0)) {
-        errno = EDOM;
-        return 0;
-    }
-    if (x == 0)
-        return 0;
+    if (xfrac >= 32 || yfrac >= 32) [[unlikely]]
+        return fail_edom(0);
+    if (x <= 0) [[unlikely]] /* 0^y is 0 for y >= 0; negative bases and 0^-y fail */
+        return x < 0 || y < 0 ? fail_edom(0) : 0;
     uint32_t w;
     const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(xfrac);
     const uint32_t r = qv_log2_core(w);
@@ -853,10 +902,8 @@ extern constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab = {{
  * R <= 2^31. The magnitude is truncated to frac bits and the quadrant's sign applied last. */
 int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 {
-    if (frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
     const uint64_t p = static_cast<uint64_t>(mag) * 0xA2F9836Eu; /* 2/pi, 32-bit fraction */
     const uint32_t u = static_cast<uint32_t>(p >> (frac + 2));
 

@@ -130,6 +130,8 @@ TEST(Exp2Eval, ShiftCountRules)
         {63, 0xffffffffu, 0, 0},             /* e = 32: low word of m 2^32 */
         {int64_t{1} << 40, 0, 0, 0},         /* far above: still 0, no shift reaches the CPU */
         {-(int64_t{1} << 40), 0x80000000u, 31, 0},
+        {INT64_MAX, 0xffffffffu, 31, 0},     /* the extremes of n: n + frac must not overflow */
+        {INT64_MIN, 0, 31, 0},
         {-31, 0x80000000u, 31, 1},           /* e = -31 reached through frac: one unit */
         {-1, 0, 31, 1 << 30},                /* 2^-1 at 31 bits */
         {0, 0, 31, kMin},                    /* 1.0 does not fit at 31 bits: e = 0 */
