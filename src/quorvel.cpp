@@ -215,10 +215,8 @@ qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
  * Then 1/x = y2 / 2^(62 - d - 2 frac) in units of 2^-frac. */
 qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 {
-    if (x == 0 || frac >= 32) {
-        errno = EDOM;
-        return 0;
-    }
+    if (x == 0 || frac >= 32) [[unlikely]]
+        return fail_edom(0);
     const bool negative = x < 0;
     const uint32_t u = magnitude(x);
     const uint32_t d = clz32(u);
