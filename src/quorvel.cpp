@@ -30,10 +30,11 @@ inline int32_t round_shift(int32_t x, uint32_t k)
 /* low32(round(a * b / 2^k)) for the multiply family: floor(a b / 2^k + 1/2), ties toward +inf,
  * with k = ((count - 1) mod 64) + 1 for count >= 1, and the plain low word of a b for count 0.
  *
- * Counts 1..32, the common case: with s = k - 1 the rounding bit 2^s fits the low word, and
- * X = a b + 2^s lies within +-2^62 + 2^31, so the 64-bit sum is exact. floor(X / 2^k) keeps
- * bits k..k+31 of X, all below bit 64: (lo >> k) | (hi << (32 - k)), the first shift split in
- * two so that k = 32 never shifts by 32.
+ * Counts 1..32, the common case: split the product as P = H 2^32 + L (H signed, L unsigned).
+ * H 2^(32 - k) is a whole number, so
+ *   floor(P / 2^k + 1/2) = H 2^(32 - k) + floor(L / 2^k + 1/2),
+ * and with t = L >> (k - 1) the second term is floor((t + 1) / 2) = (t >> 1) + (t & 1), which
+ * cannot wrap. Every shift count stays within 0..31, and the sum is taken modulo 2^32.
  * Counts 33..64 (and their repeats): the 64-bit product is shifted by k - 1 <= 63, 1 added
  * (it is at most 2^62 in magnitude, so no wrap) and one more place dropped. */
 inline int32_t mul_round(int32_t a, int32_t b, uint32_t count)
@@ -41,10 +42,10 @@ inline int32_t mul_round(int32_t a, int32_t b, uint32_t count)
     const int64_t p = static_cast<int64_t>(a) * b;
     const uint32_t s = count - 1u;
     if (s < 32) {
-        const uint64_t x = static_cast<uint64_t>(p) + (1u << s);
-        const uint32_t lo = static_cast<uint32_t>(x);
-        const uint32_t hi_word = static_cast<uint32_t>(x >> 32);
-        return static_cast<int32_t>(((lo >> s) >> 1) | (hi_word << (31u - s)));
+        const uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(p));
+        const uint32_t hi_word = static_cast<uint32_t>(static_cast<uint64_t>(p) >> 32);
+        const uint32_t t = lo >> s;
+        return static_cast<int32_t>((hi_word << (31u - s)) + (t >> 1) + (t & 1u));
     }
     if (count == 0)
         return static_cast<int32_t>(static_cast<uint32_t>(p));
