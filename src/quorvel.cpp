@@ -647,13 +647,12 @@ int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
 
 namespace {
 
-/* v >> k, arithmetic, for 0 <= k <= 31, from 32-bit halves: the bits the high word lends
- * the low one are moved in two steps (<< 1, << 31 - k) so that no count reaches 32. */
+/* v >> k, arithmetic, for 0 <= k <= 31, from 32-bit halves. */
 inline int64_t sar64_below32(int64_t v, uint32_t k)
 {
     const uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
     const uint32_t hw = static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32);
-    const uint32_t rlo = (lo >> k) | ((hw << 1) << (31 - k));
+    const uint32_t rlo = qv_shr64_low(hw, lo, k);
     const uint32_t rhi = static_cast<uint32_t>(static_cast<int32_t>(hw) >> k);
     return static_cast<int64_t>((static_cast<uint64_t>(rhi) << 32) | rlo);
 }
@@ -679,7 +678,7 @@ int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
     const uint32_t pl = static_cast<uint32_t>(static_cast<uint64_t>(p));
     const int64_t h = (p >> 32) + static_cast<int64_t>(x) * k_int;
     const uint32_t hl = static_cast<uint32_t>(static_cast<uint64_t>(h));
-    const uint32_t f = (pl >> frac) | ((hl << 1) << (31 - frac));
+    const uint32_t f = qv_shr64_low(hl, pl, frac);
     return qv_exp2_eval(sar64_below32(h, frac), f, frac);
 }
 
@@ -690,7 +689,7 @@ qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
     if (frac >= 32) [[unlikely]]
         return fail_edom(-1);
     const int32_t n = x >> frac;
-    const uint32_t f = (static_cast<uint32_t>(x) << 1) << (31 - frac);
+    const uint32_t f = qv_shr64_low(static_cast<uint32_t>(x), 0, frac);
     return qv_exp2_eval(n, f, frac);
 }
 
@@ -766,13 +765,15 @@ uint32_t qv_log2_core(uint32_t w)
 
 namespace {
 
-/* A positive x as 2^k (1 + w/2^32): w is x shifted left past its leading one, in two steps
- * because for x = 1 that is 32 places (w is then 0). Returns k = 31 - clz(x). */
-inline int32_t log2_normalise(int32_t x, uint32_t &w)
+/* log2 of x / 2^frac for a positive x, as n + r / 2^31: x = 2^k (1 + w/2^32) with k =
+ * 31 - clz(x) and w the bits below the leading one (shifted in two steps, since for x = 1
+ * that is 32 places and w is 0), so n = k - frac exactly and r = qv_log2_core(w). */
+inline uint32_t log2_split(int32_t x, uint32_t frac, int32_t &n)
 {
     const uint32_t z = clz32(static_cast<uint32_t>(x));
-    w = (static_cast<uint32_t>(x) << z) << 1;
-    return 31 - static_cast<int32_t>(z);
+    const uint32_t w = (static_cast<uint32_t>(x) << z) << 1;
+    n = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+    return qv_log2_core(w);
 }
 
 } // namespace
@@ -784,13 +785,10 @@ extern "C" {
  * shifted arithmetically to frac bits: rounded toward -inf, low 32 bits. */
 int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
 {
-    if (x <= 0) [[unlikely]]
+    if (x <= 0 || frac >= 32) [[unlikely]] /* the sign first; both fail alike */
         return fail_edom(0);
-    if (frac >= 32) [[unlikely]]
-        return fail_edom(0);
-    uint32_t w;
-    const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
-    const uint32_t r = qv_log2_core(w);
+    int32_t n;
+    const uint32_t r = log2_split(x, frac, n);
     const int64_t a = ((static_cast<int64_t>(n) * k) >> ((kf - 31) & 63)) +
                       static_cast<int64_t>((static_cast<uint64_t>(r) * static_cast<uint32_t>(k)) >> (kf & 63));
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a >> (31 - frac))));
@@ -800,13 +798,10 @@ int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
  * toward -inf also where n is negative; low 32 bits. */
 qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
 {
-    if (x <= 0) [[unlikely]]
+    if (x <= 0 || frac >= 32) [[unlikely]] /* the sign first; both fail alike */
         return fail_edom(0);
-    if (frac >= 32) [[unlikely]]
-        return fail_edom(0);
-    uint32_t w;
-    const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(frac);
-    const uint32_t r = qv_log2_core(w);
+    int32_t n;
+    const uint32_t r = log2_split(x, frac, n);
     return static_cast<int32_t>((static_cast<uint32_t>(n) << frac) + (r >> (31 - frac)));
 }
 
@@ -843,9 +838,8 @@ qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
         return fail_edom(0);
     if (x <= 0) [[unlikely]] /* 0^y is 0 for y >= 0; negative bases and 0^-y fail */
         return x < 0 || y < 0 ? fail_edom(0) : 0;
-    uint32_t w;
-    const int32_t n = log2_normalise(x, w) - static_cast<int32_t>(xfrac);
-    const uint32_t r = qv_log2_core(w);
+    int32_t n;
+    const uint32_t r = log2_split(x, xfrac, n);
     const uint32_t g = clz32(magnitude(n) | 1u) - 1u;
     const int64_t l = static_cast<int64_t>(n) * (int64_t{1} << g) + (((r >> (30 - g)) + 1u) >> 1);
     const int64_t zs = (l * y) >> yfrac;
@@ -943,8 +937,7 @@ int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 
 qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac)
 {
-    const int32_t r = qv_sin_phase(magnitude(x), frac, 0);
-    return x < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(r)) : r;
+    return apply_sign(static_cast<uint32_t>(qv_sin_phase(magnitude(x), frac, 0)), x < 0);
 }
 
 qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac)

@@ -20,6 +20,14 @@ extern "C" void __assert_fail(const char *assertion, const char *file, unsigned 
 #define QV_CHECK(expr) \
     ((expr) ? static_cast<void>(0) : __assert_fail(#expr, __FILE__, __LINE__, __func__))
 
+/* Low word of the 64-bit value hi:lo shifted right by k, 0 <= k <= 31. The bits the high word
+ * lends are moved in two steps, (hi << 1) << (31 - k), so that no count reaches 32 (k = 0
+ * lends nothing). The 64-bit shifts of the callers reduce to this where k is known below 32. */
+inline std::uint32_t qv_shr64_low(std::uint32_t hi, std::uint32_t lo, std::uint32_t k)
+{
+    return (lo >> k) | ((hi << 1) << (31 - k));
+}
+
 extern "C" {
 
 /* ---- Multiplication, division and reciprocal ---- */

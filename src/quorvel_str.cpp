@@ -122,12 +122,10 @@ int qv_itoa(char *str, int32_t value)
             a = 0u - a;
         }
         const uint32_t k = qv_fracdig_tab[frac];
-        /* The 64-bit shift by frac < 32 in 32-bit halves; the high word's bits moving down are
-         * shifted in two steps, (hi << 1) << (31 - frac), so that no count reaches 32. */
+        /* The 64-bit shift by frac < 32 in 32-bit halves. */
         const uint64_t prod = static_cast<uint64_t>(a) * qv_pow10_tab[k];
         const uint32_t plo = static_cast<uint32_t>(prod), phi = static_cast<uint32_t>(prod >> 32);
-        uint64_t v = (static_cast<uint64_t>(phi >> frac) << 32)
-                     | ((plo >> frac) | ((phi << 1) << (31 - frac)));
+        uint64_t v = (static_cast<uint64_t>(phi >> frac) << 32) | qv_shr64_low(phi, plo, frac);
         if (k == 10)
             v += static_cast<uint64_t>(a) << (33 - frac);
 
