@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel: fixed-point arithmetic on plain 32-bit integers.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel: decimal text of integers and fixed-point values.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Decimal text: qv_utoa32, qv_itoa, qv_xtoa and their tables. */
 #include "quorvel_internal.h"
 #include "test_util.h"
