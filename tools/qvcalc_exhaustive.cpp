@@ -11,6 +11,7 @@
 #include <quorvel.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -207,6 +208,7 @@ void merge(Stats &a, const Stats &b)
     a.wrong_way += b.wrong_way;
     a.sum += b.sum;
     a.sum_abs += b.sum_abs;
+    a.max_ratio = std::max(a.max_ratio, b.max_ratio);
     if (b_empty)
         return;
     a.ok += b.ok;
@@ -402,10 +404,13 @@ Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned t
                 s.min_err = diff;
             if (s.ok == 1 || diff > s.max_err)
                 s.max_err = diff;
+            const ld ratio = fn.bound != nullptr ? std::fabs(diff) / fn.bound(a, b, frac, yf, e) : 0;
+            s.max_ratio = std::max(s.max_ratio, ratio);
             const int gi = g != nullptr ? fn.group(a, b, frac, yf) : -1;
             if (gi >= 0 && gi < 64) {
                 ++g->ok[gi];
                 g->max_abs[gi] = std::max(g->max_abs[gi], std::fabs(diff));
+                g->max_ratio[gi] = std::max(g->max_ratio[gi], ratio);
                 if (std::fabs(e) >= 1073741824)
                     g->max_rel[gi] = std::max(g->max_rel[gi], std::ldexp(std::fabs(diff) / std::fabs(e), 31));
             }
@@ -422,6 +427,7 @@ Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned t
                 groups->ok[i] += g.ok[i];
                 groups->max_abs[i] = std::max(groups->max_abs[i], g.max_abs[i]);
                 groups->max_rel[i] = std::max(groups->max_rel[i], g.max_rel[i]);
+                groups->max_ratio[i] = std::max(groups->max_ratio[i], g.max_ratio[i]);
             }
     }
     return all;
@@ -546,6 +552,25 @@ int pow_group(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
     return std::clamp(static_cast<int>(std::floor(std::log2(z))) + 32, 0, 63);
 }
 
+/* qv_powx: the logarithm n + r/2^31 of x is within 3 units of 2^-31 and rounded to g fraction
+ * bits (g = 30 for |n| <= 1, one less per doubling of |n|, 26 from |n| = 16), the product with y
+ * is floored to g bits and the exponential's mantissa is within 3 units of 2^-31, so the result
+ * is exact * 2^d (1 + m) truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31. */
+ld pow_bound(std::int32_t a, std::int32_t b, unsigned f, unsigned yf, ld e)
+{
+    const std::int32_t n = static_cast<std::int32_t>(std::floor(std::log2(vl(a, f))));
+    const std::uint32_t mag = static_cast<std::uint32_t>(n < 0 ? -n : n) | 1u;
+    const int g = __builtin_clz(mag) - 1;
+    const ld d = std::fabs(vl(b, yf)) * (std::ldexp(1.0L, -(g + 1)) + 3 * std::ldexp(1.0L, -31)) + std::ldexp(1.0L, -g);
+    return std::fabs(e) * (std::exp2(d) * (1 + 3 * std::ldexp(1.0L, -31)) - 1) + 1;
+}
+
+/* qv_rdivx with a record of qv_invx: mant is within -1/4 .. +2 units of 2^61 / c (see
+ * quorvel.h), at least 2^29, so a mant / 2^shift is the quotient times 1 + rho with
+ * -2^-31 <= rho <= 2^-28, rounded to nearest. */
+ld rdiv_inv_bound(std::int32_t, std::int32_t, unsigned, unsigned, ld e) { return std::fabs(e) * std::ldexp(1.0L, -28) + 0.5L; }
+ld half_unit(std::int32_t, std::int32_t, unsigned, unsigned, ld) { return 0.5L; }
+
 std::int32_t call_rdiv_inv(std::int32_t a, std::int32_t x, unsigned f, unsigned)
 {
     qv_rdiv_t rec{0, 0};
@@ -563,7 +588,7 @@ ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
     const ld x = vl(a, f), y = vl(b, yf);
     if (x < 0 || (x == 0 && y < 0))
         return NAN;
-    return x == 0 ? 0 : ul(std::pow(x, y), f);
+    return x == 0 ? 0 : positive(ul(std::pow(x, y), f)); /* never 0 for x > 0 */
 }
 
 } // namespace
@@ -580,7 +605,7 @@ const std::vector<Binary> &binary_functions()
              *a = static_cast<std::int32_t>(std::floor(-r + 2 * r * (lo32(bits) / 4294967296.0L)));
              *b = static_cast<std::int32_t>(std::floor(-r + 2 * r * (hi32(bits) / 4294967296.0L)));
          },
-         0, nullptr},
+         0, nullptr, half_unit},
         {"div", "a any, b log-uniform, either sign",
          [](std::int32_t a, std::int32_t b, unsigned, unsigned yf) { return qv_divx(a, b, yf); },
          [](std::int32_t a, std::int32_t b, unsigned, unsigned yf) {
@@ -590,7 +615,7 @@ const std::vector<Binary> &binary_functions()
              *a = any(lo32(bits));
              *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
          },
-         0, nullptr},
+         0, nullptr, half_unit},
         {"rdiv (inv)", "a any, x log-uniform, either sign", call_rdiv_inv,
          [](std::int32_t a, std::int32_t x, unsigned f, unsigned) {
              return std::ldexp(static_cast<ld>(a), static_cast<int>(f)) / x;
@@ -599,28 +624,28 @@ const std::vector<Binary> &binary_functions()
              *a = any(lo32(bits));
              *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
          },
-         0, nullptr},
+         0, nullptr, rdiv_inv_bound},
         {"rdiv (isqrt)", "a any, x > 0 log-uniform", call_rdiv_isqrt,
          [](std::int32_t a, std::int32_t x, unsigned f, unsigned) { return static_cast<ld>(a) / std::sqrt(vl(x, f)); },
          [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
              *a = any(lo32(bits));
              *b = log_uniform(hi32(bits));
          },
-         0, nullptr},
+         0, nullptr, nullptr},
         {"pow", "x > 0 log-uniform, y in [-4, 4] @16",
          [](std::int32_t a, std::int32_t b, unsigned f, unsigned yf) { return qv_powx(a, f, b, yf); }, pow_ref,
          [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
              *a = log_uniform(lo32(bits));
              *b = static_cast<std::int32_t>(hi32(bits) % (8u * 65536u + 1u)) - 4 * 65536;
          },
-         16, pow_group},
+         16, pow_group, pow_bound},
         {"pow (any y)", "x > 0 log-uniform, \\|y\\| log-uniform @16, either sign",
          [](std::int32_t a, std::int32_t b, unsigned f, unsigned yf) { return qv_powx(a, f, b, yf); }, pow_ref,
          [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
              *a = log_uniform(lo32(bits));
              *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
          },
-         16, pow_group},
+         16, pow_group, pow_bound},
     };
     return table;
 }
@@ -700,6 +725,204 @@ bool within(const Bound &b, const Stats &s, double *lo, double *hi)
         *hi = static_cast<double>(s.max_trunc);
     }
     return *lo >= b.min && *hi <= b.max;
+}
+
+/* ---- Reports ------------------------------------------------------------------------------ */
+
+namespace {
+
+std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char *f, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string count(std::uint64_t n) { return std::to_string(static_cast<unsigned long long>(n)); }
+std::string value(std::int32_t raw, unsigned f) { return fmt("%.9Lg", vl(raw, f)); }
+std::string seconds(double s) { return s < 100 ? fmt("%.1f s", s) : fmt("%.0f s", s); }
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+std::string max_text(const Stats &s) { return s.ok ? fmt("%.2Lf", s.max_abs) : "–"; }
+
+struct UnaryRow {
+    const Unary *fn;
+    unsigned frac;
+    Stats s;
+    double secs;
+};
+
+} // namespace
+
+std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const Stats s = measure(fn, frac, Sampling{}, threads, fmt("sweep %s @%u --all", fn.name, frac));
+    std::string out = fmt("sweep %s @%u: all %s inputs, %s\n", fn.name, frac, count(s.inputs).c_str(),
+                          seconds(since(t0)).c_str());
+    if (s.ok > 0) {
+        out += fmt("max |error| %.2Lf units at x = %s (raw %d): result %d, exact %.2Lf\n", s.max_abs,
+                   value(s.at, frac).c_str(), s.at, s.at_raw, s.at_exact);
+        out += fmt("mean error %.3f units, mean |error| %.3f units, error range %.2Lf (raw %d) to %.2Lf (raw %d)\n",
+                   s.sum / static_cast<double>(s.ok), s.sum_abs / static_cast<double>(s.ok), s.min_err, s.min_err_at,
+                   s.max_err, s.max_err_at);
+        out += fmt("result - floor(exact) from %lld (raw %d) to %lld (raw %d); magnitude above truncated exact "
+                   "from %lld (raw %d) to %lld (raw %d)\n",
+                   static_cast<long long>(s.min_floor), s.min_floor_at, static_cast<long long>(s.max_floor),
+                   s.max_floor_at, static_cast<long long>(s.min_trunc), s.min_trunc_at,
+                   static_cast<long long>(s.max_trunc), s.max_trunc_at);
+    } else {
+        out += "no input had a representable result\n";
+    }
+    out += fmt("judged %s, wrapped %s, underflowed %s, domain errors %s\n", count(s.ok).c_str(),
+               count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str());
+    out += fmt("wrong-way steps %s of %s monotone steps", count(s.wrong_way).c_str(), count(s.steps).c_str());
+    out += s.wrong_way ? fmt(" (first from raw %d)\n", s.wrong_at) : std::string("\n");
+    return out;
+}
+
+std::string exhaustive_report(const ReportOptions &o, int *violations)
+{
+    const auto t_all = std::chrono::steady_clock::now();
+    *violations = 0;
+    std::vector<const Unary *> fns;
+    for (const Unary &u : unary_functions())
+        if (o.functions.empty() || std::find(o.functions.begin(), o.functions.end(), u.name) != o.functions.end())
+            fns.push_back(&u);
+    const unsigned hw = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+
+    std::vector<UnaryRow> rows;
+    const auto t_unary = std::chrono::steady_clock::now();
+    for (const Unary *u : fns)
+        for (unsigned f : o.fracs) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? fmt("%s @%u, every input", u->name, f) : "");
+            rows.push_back({u, f, s, since(t0)});
+        }
+    const double unary_secs = since(t_unary);
+
+    std::string out;
+    /* Summary: largest error per function and frac. */
+    out += "## One-argument functions: every input\n\n";
+    out += fmt("Every one of the 2^32 arguments at each fraction count, %s on %u threads.\n\n",
+               seconds(unary_secs).c_str(), hw);
+    std::string head = "| function |", rule = "|---|";
+    for (unsigned f : o.fracs) {
+        head += fmt(" frac %u |", f);
+        rule += "---:|";
+    }
+    out += "Largest |error|, units of the last place:\n\n" + head + "\n" + rule + "\n";
+    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
+        out += fmt("| %s |", rows[i].fn->name);
+        for (std::size_t k = 0; k < o.fracs.size(); ++k)
+            out += " " + max_text(rows[i + k].s) + " |";
+        out += "\n";
+    }
+    out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
+           "against it), of the steps judged:\n\n" + head + "\n" + rule + "\n";
+    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
+        out += fmt("| %s |", rows[i].fn->name);
+        for (std::size_t k = 0; k < o.fracs.size(); ++k)
+            out += " " + count(rows[i + k].s.wrong_way) + " |";
+        out += "\n";
+    }
+    out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "
+           "| magnitude − trunc | judged | wrapped | below one unit | domain errors | wrong-way steps | time |\n";
+    out += "|---|---:|---:|---|---|---|---|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const UnaryRow &r : rows) {
+        const Stats &s = r.s;
+        if (s.ok)
+            out += fmt("| %s | %u | %.2Lf | %s (%d) | %d, %.2Lf | %.2Lf .. %.2Lf | %lld .. %lld | %lld .. %lld | %s | %s | %s | %s | %s | %s |\n",
+                       r.fn->name, r.frac, s.max_abs, value(s.at, r.frac).c_str(), s.at, s.at_raw, s.at_exact,
+                       s.min_err, s.max_err, static_cast<long long>(s.min_floor), static_cast<long long>(s.max_floor),
+                       static_cast<long long>(s.min_trunc), static_cast<long long>(s.max_trunc), count(s.ok).c_str(),
+                       count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
+                       count(s.wrong_way).c_str(), seconds(r.secs).c_str());
+        else
+            out += fmt("| %s | %u | – | – | – | – | – | – | 0 | %s | %s | %s | %s | %s |\n", r.fn->name, r.frac,
+                       count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
+                       count(s.wrong_way).c_str(), seconds(r.secs).c_str());
+    }
+
+    if (o.bounds != nullptr) {
+        out += "\n## Stated bounds\n\n";
+        out += "Each bound of tests/accuracy_bounds.txt against the range measured over every input "
+               "(err: result − exact; floor: result − floor(exact); trunc: |result| − floor(|exact|), the "
+               "magnitude above the truncated exact value):\n\n";
+        out += "| function | fracs | measure | stated | measured | holds |\n|---|---|---|---|---|---|\n";
+        for (const Bound &b : *o.bounds) {
+            double lo = 0, hi = 0;
+            bool ok = true, any = false;
+            double mlo = 0, mhi = 0;
+            for (const UnaryRow &r : rows) {
+                if (r.fn->name != b.fn || r.frac < b.frac_lo || r.frac > b.frac_hi || r.s.ok == 0)
+                    continue;
+                ok = within(b, r.s, &lo, &hi) && ok;
+                mlo = any ? std::min(mlo, lo) : lo;
+                mhi = any ? std::max(mhi, hi) : hi;
+                any = true;
+            }
+            if (!ok)
+                ++*violations;
+            out += fmt("| %s | %u–%u | %s | %g .. %g | %s | %s |\n", b.fn.c_str(), b.frac_lo, b.frac_hi,
+                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "not measured",
+                       !any ? "–" : ok ? "yes" : "**no**");
+        }
+    }
+
+    if (o.samples != 0) {
+        const auto t_pairs = std::chrono::steady_clock::now();
+        out += "\n## Two-argument functions: seeded samples\n\n";
+        std::string body, growth;
+        GroupStats all_groups;
+        for (const Binary &b : binary_functions()) {
+            for (unsigned f : o.fracs) {
+                const auto t0 = std::chrono::steady_clock::now();
+                GroupStats g;
+                const Stats s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
+                                              b.group != nullptr ? &g : nullptr);
+                const unsigned yf = b.yfrac ? b.yfrac : f;
+                body += fmt("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", b.name, f, b.domain,
+                            count(s.inputs).c_str(), max_text(s).c_str(),
+                            s.ok ? (value(s.at, f) + ", " + value(s.at_b, yf)).c_str() : "–",
+                            s.ok ? fmt("%.2Lf .. %.2Lf", s.min_err, s.max_err).c_str() : "–",
+                            s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
+                            b.bound != nullptr ? fmt("%.4Lf", s.max_ratio).c_str() : "–",
+                            count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
+                            seconds(since(t0)).c_str());
+                if (std::string(b.name) == "pow (any y)")
+                    for (int i = 0; i < 64; ++i) {
+                        all_groups.ok[i] += g.ok[i];
+                        all_groups.max_abs[i] = std::max(all_groups.max_abs[i], g.max_abs[i]);
+                        all_groups.max_rel[i] = std::max(all_groups.max_rel[i], g.max_rel[i]);
+                        all_groups.max_ratio[i] = std::max(all_groups.max_ratio[i], g.max_ratio[i]);
+                    }
+            }
+        }
+        out += fmt("%s samples per row, %s in all.\n\n", count(o.samples).c_str(), seconds(since(t_pairs)).c_str());
+        out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
+               "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
+        out += "|---|---:|---|---:|---:|---|---|---:|---:|---:|---:|---:|---:|\n" + body;
+        out += "\n### pow: error against |y · log2 x|\n\n";
+        out += "The \"pow (any y)\" samples of every frac above, grouped by the octave of |y · log2 x| (the "
+               "exponent 2^(y log2 x) is evaluated at); the relative error is over results of 2^30 units or more, "
+               "in units of 2^-31:\n\n";
+        out += "| \\|y · log2 x\\| | judged | max \\|error\\|, units | max relative error, 2^-31 | max \\|error\\| ÷ bound |\n"
+               "|---|---:|---:|---:|---:|\n";
+        for (int i = 0; i < 64; ++i)
+            if (all_groups.ok[i] != 0)
+                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %.4Lf |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
+                           all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
+                           all_groups.max_ratio[i]);
+    }
+    out += fmt("\nTotal time: %s.\n", seconds(since(t_all)).c_str());
+    return out;
 }
 
 } // namespace qvexh

@@ -55,6 +55,8 @@ struct Stats {
     std::int64_t min_floor = 0, max_floor = 0, min_trunc = 0, max_trunc = 0;
     std::int32_t min_floor_at = 0, max_floor_at = 0, min_trunc_at = 0, max_trunc_at = 0;
     double sum = 0, sum_abs = 0;
+    /* Two-argument functions with a proven bound: the largest |error| / bound seen. */
+    long double max_ratio = 0;
 };
 
 /* Which inputs: every one (stride 1), or pairs x, x + 1 at x = INT32_MIN + offset + k stride. */
@@ -84,6 +86,8 @@ using Ref2 = long double (*)(std::int32_t a, std::int32_t b, unsigned frac, unsi
 using Draw = void (*)(std::uint64_t bits, unsigned frac, std::int32_t *a, std::int32_t *b);
 /* Optional: the group (0..63) sample (a, b) is also counted in, -1 for none. */
 using Group = int (*)(std::int32_t a, std::int32_t b, unsigned frac, unsigned yfrac);
+/* Optional: the proven bound of |error| in units for sample (a, b) with exact value e. */
+using Bound2 = long double (*)(std::int32_t a, std::int32_t b, unsigned frac, unsigned yfrac, long double e);
 
 struct Binary {
     const char *name;    /* e.g. "rdiv (inv)" */
@@ -93,6 +97,7 @@ struct Binary {
     Draw draw;
     unsigned yfrac;      /* 0: the same as frac */
     Group group;         /* may be null */
+    Bound2 bound;        /* may be null */
 };
 
 struct GroupStats {
@@ -101,6 +106,7 @@ struct GroupStats {
     /* The largest |error| / |exact| in units of 2^-31, over exact values of 2^30 units or more
      * (where the final truncation weighs least). */
     long double max_rel[64] = {};
+    long double max_ratio[64] = {}; /* |error| / proven bound */
 };
 
 /* n samples of fn at frac on `threads` threads; groups is filled when fn has a Group. */
@@ -125,6 +131,26 @@ struct Bound {
 bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *error);
 /* The measured range of b's measure in s, and whether it lies within the bound. */
 bool within(const Bound &b, const Stats &s, double *lo, double *hi);
+
+/* ---- Reports, for qvcalc ---- */
+
+struct ReportOptions {
+    std::vector<unsigned> fracs{0, 8, 16, 24, 30, 31};
+    std::vector<std::string> functions;   /* one-argument functions; empty: all */
+    std::uint64_t samples = 100000000;    /* per two-argument row; 0 leaves them out */
+    unsigned threads = 0;                 /* 0: every core */
+    bool progress = true;                 /* progress lines on stderr */
+    const std::vector<Bound> *bounds = nullptr; /* also check these */
+};
+
+/* The Markdown sections of the exhaustive report: the one-argument functions over every input at
+ * each frac, the two-argument functions on seeded samples, pow's error against |y log2 x|, the
+ * wrong-way steps, the bounds (when given) and the time taken. *violations is the number of
+ * bounds broken. */
+std::string exhaustive_report(const ReportOptions &o, int *violations);
+
+/* The lines of `qvcalc sweep FUNC -f N --all`. */
+std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads);
 
 } // namespace qvexh
 
