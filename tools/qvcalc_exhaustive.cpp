@@ -93,11 +93,19 @@ private:
             return Class::Domain;
         }
         const double diff = static_cast<double>(r) - e;
+        /* Far from the borders the class is plain; only a judged result needs the rest. */
+        const double ae = std::fabs(e), ad = std::fabs(diff);
+        if (ae > kTwo31 + 2 || ad > kTwo31 + 2 || (r == 0 && e != 0 && ae < 1 - kMargin)) {
+            if (counted) {
+                ++s.inputs;
+                ++(r == 0 && ae < 1 ? s.underflow : s.wrapped);
+            }
+            return r == 0 && ae < 1 ? Class::Under : Class::Wrapped;
+        }
         const double fl = std::floor(e);
         const double fr = e - fl;
-        const bool precise = std::fabs(e) >= kTwo31 - 2 || std::fabs(diff) >= kTwo31 - 2 ||
-                             (r == 0 && std::fabs(std::fabs(e) - 1) < kMargin) || diff > hi_ - kMargin ||
-                             diff < lo_ + kMargin || std::fabs(diff) > abs_ - kMargin || fr < kMargin ||
+        const bool precise = ae >= kTwo31 - 2 || ad >= kTwo31 - 2 || (r == 0 && std::fabs(ae - 1) < kMargin) ||
+                             diff > hi_ - kMargin || diff < lo_ + kMargin || ad > abs_ - kMargin || fr < kMargin ||
                              fr > 1 - kMargin;
         if (precise)
             return judge_ld(x, r, counted);
