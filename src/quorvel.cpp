@@ -187,13 +187,19 @@ qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record)
     return mul_round(a, record->mant, static_cast<uint32_t>(record->shift));
 }
 
-/* Round half away from zero: add half the divisor's magnitude with the dividend's sign, then
- * divide truncating (one signed 64-bit division).
+} // extern "C"
+
+namespace {
+
+/* The general division, one signed 64-bit division: round half away from zero by adding half
+ * the divisor's magnitude with the dividend's sign, then divide truncating.
  * For counts 0..31 the dividend a 2^frac + h stays within +-(2^62 + 2^30): no wrap, and never
  * the -2^63 whose quotient by -1 would trap. Larger counts form it in wrapping 64-bit
  * arithmetic, where -2^63 can appear, so there b = -1 negates instead of dividing.
- * b = 0 (outside the contract) saturates by the dividend's sign instead of trapping. */
-qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+ * b = 0 (outside the contract) saturates by the dividend's sign instead of trapping.
+ * qv_divx comes here only for what the word division below cannot do: b = 0, counts above
+ * 31, and quotients of 2^32 or more. */
+[[gnu::noinline, gnu::cold]] int32_t divx_wide(int32_t a, int32_t b, uint32_t frac)
 {
     if (b == 0)
         return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
@@ -208,6 +214,92 @@ qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
     else
         q = 0u - d;
     return static_cast<int32_t>(static_cast<uint32_t>(q));
+}
+
+/* v = floor((2^64 - 1) / d) - 2^32 for a normalised divisor d (bit 31 set), the reciprocal
+ * word of the division below, without dividing. With m = d / 2^32 in [1/2, 1):
+ *   y0 = 2^17 / (256 + i) from the byte table (255 + 256 at i = 0 is kept: 511/256 still
+ *        lies within the segment's reciprocals), 8 fraction bits, |1 - m y0| < 2^-8;
+ *   y1 = y0 (2 - m y0) - 2^-30, 30 fraction bits, y0^2 2^14 < 2^32 exact. A Newton step lands
+ *        below 1/m, the truncated product can lift it by less than one unit, and the unit
+ *        subtracted puts it below again: e = 2^62 - y1 d lies in [0, 2^46) (at most 2^45.98);
+ *   V  = 4 y1 (1 + E + E^2) = 2^64/d (1 - E^3 ...) with E = e / 2^62 < 2^-16, the products
+ *        from E' = e >> 14 (below 2^32) truncated: V ends within one unit below 2^64/d, so
+ *        v + 2^32 is floor((2^64 - 1) / d) or one less (2^64 / d is never a whole number
+ *        except at d = 2^31, where V comes out 2^33 - 1);
+ *   the last unit: v + 1 is taken when (2^32 + v + 1) d <= 2^64 - 1, i.e. when the high word
+ *        of v d + d is at most ~d.
+ * Checked for every d from 2^31 to 2^32 - 1 (tests/test_divx.cpp, offline run). */
+inline uint32_t recip_word(uint32_t d)
+{
+    const uint32_t y0 = qv_recip_tab[(d >> 23) & 0xFFu] + 256u;
+    const uint32_t y1 = (y0 << 23) - hi(d, (y0 * y0) << 14) - 1u;
+    const uint64_t e = (uint64_t{1} << 62) - static_cast<uint64_t>(y1) * d;
+    const uint32_t e1 = static_cast<uint32_t>(e >> 14);
+    const uint32_t e2 = e1 + (hi(e1, e1) >> 16);
+    uint32_t v = (y1 << 2) + (hi(y1, e2) >> 14);
+    const uint64_t t = static_cast<uint64_t>(v) * d + d;
+    if (static_cast<uint32_t>(t >> 32) <= ~d)
+        ++v;
+    return v;
+}
+
+/* floor(u / d), u = u1 2^32 + u0, for a normalised d, u1 < d and v = recip_word(d): the
+ * 2-by-1 word division with a reciprocal of Moller and Granlund ("Improved division by
+ * invariant integers", 2011). With V = 2^32 + v, V d = 2^64 - k for some k in [1, d]. The
+ * candidate q1 = floor((V u1 + u0) / 2^32) + 1, with q0 the low word of V u1 + u0, leaves
+ *   r = u - q1 d = (k u1 + u0 (2^32 - d) - d (2^32 - q0)) / 2^32,
+ * so max(q0, 2^32 - d) - 2^32 < r < max(q0, 2^32 - d) (r = -d only for u = 0): an interval
+ * 2^32 wide, decided by the low word of r. Low word above q0: either r < 0 (q1 one too large;
+ * r + d then lies in [0, d)) or 0 <= r < 2^32 - d <= d; both take one unit off and add d.
+ * After that r < 2d (d >= 2^31), so r >= d, one unit short, needs the one increment. The
+ * quotient is below 2^32, so q1 modulo 2^32 (the sum above is formed modulo 2^64) suffices. */
+inline uint32_t div_word(uint32_t u1, uint32_t u0, uint32_t d, uint32_t v)
+{
+    const uint64_t p = static_cast<uint64_t>(v) * u1 +
+                       ((static_cast<uint64_t>(u1 + 1u) << 32) | u0);
+    uint32_t q1 = static_cast<uint32_t>(p >> 32);
+    const uint32_t q0 = static_cast<uint32_t>(p);
+    uint32_t r = u0 - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) [[unlikely]]
+        ++q1;
+    return q1;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t qv_recip_word(uint32_t d)
+{
+    return recip_word(d);
+}
+
+/* a 2^frac / b rounded half away from zero: |q| = floor((|a| 2^frac + floor(|b| / 2)) / |b|)
+ * with the sign of a b, low 32 bits. For counts 0..31 the numerator N = n1 2^32 + n0 is exact
+ * in 64 bits; when n1 < |b| the quotient fits a word and one word division gives it, with the
+ * divisor and N shifted left by clz|b| (N 2^s < |b| 2^(32 + s) <= 2^64: no bit is lost). */
+qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return divx_wide(a, b, frac);
+    const uint32_t ua = magnitude(a);
+    const uint32_t ub = magnitude(b);
+    const uint64_t n = ((static_cast<uint64_t>((ua >> 1) >> (31 - frac)) << 32) | (ua << frac)) +
+                       (ub >> 1);
+    const uint32_t n1 = static_cast<uint32_t>(n >> 32);
+    const uint32_t n0 = static_cast<uint32_t>(n);
+    if (n1 >= ub) [[unlikely]] /* b = 0, or a quotient of 2^32 or more */
+        return divx_wide(a, b, frac);
+    const uint32_t s = clz32(ub);
+    const uint32_t d = ub << s;
+    const uint32_t u1 = (n1 << s) | ((n0 >> 1) >> (31 - s));
+    const uint32_t q = div_word(u1, n0 << s, d, recip_word(d));
+    return apply_sign(q, (a ^ b) < 0);
 }
 
 /* Reciprocal without division. With c = |x| << d (bit 31 set) and m = c / 2^32 in [1/2, 1):

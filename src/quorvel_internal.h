@@ -35,6 +35,9 @@ extern "C" {
 
 /* First reciprocal estimates: entry i is floor(2^17 / (256 + i)) - 256, and 255 for i = 0. */
 extern const std::array<std::uint8_t, 256> qv_recip_tab;
+/* floor((2^64 - 1) / d) - 2^32 for a divisor d with bit 31 set, without division: the
+ * reciprocal word of qv_divx's word division. */
+std::uint32_t qv_recip_word(std::uint32_t d);
 
 /* ---- Roots ---- */
 
