@@ -832,6 +832,10 @@ extern constexpr std::array<std::array<uint32_t, 5>, 16> qv_log2_tab = {{
     {0xf446359b, 0x5f4f9a49, 0x3131385e, 0x21cf3d01, 0x0c4bacbd},
 }};
 
+} // extern "C"
+
+namespace {
+
 /* r = log2(1 + w/2^32) with 31 fraction bits, w the mantissa bits below the leading one.
  * Segment i = w >> 28, offset u = w << 4 (u/2^32 = 16 t). With u2, u3 and u4 = u2^2 as high
  * words, the terms of the 32-fraction-bit polynomial are
@@ -839,7 +843,7 @@ extern constexpr std::array<std::array<uint32_t, 5>, 16> qv_log2_tab = {{
  * (each truncated), and r = (c0 + T1 - T2 + T3 - T4 + 1) >> 1 rounds to 31 bits, ties up.
  * The sum is positive and below 2^33 (formed in 64 bits); r runs from 1 (w = 0: log2 1.0
  * comes out as 2^-31) to 2^31, and never decreases over w that are multiples of 4. */
-uint32_t qv_log2_core(uint32_t w)
+[[gnu::always_inline]] inline uint32_t log2_poly(uint32_t w)
 {
     const std::array<uint32_t, 5> &c = qv_log2_tab[w >> 28];
     const uint32_t u = w << 4;
@@ -850,8 +854,20 @@ uint32_t qv_log2_core(uint32_t w)
     const uint32_t t2 = hi(u2, c[2]) >> 8;
     const uint32_t t3 = hi(u3, c[3]) >> 13;
     const uint32_t t4 = hi(u4, c[4]) >> 17;
-    const uint64_t sum = static_cast<uint64_t>(c[0]) + t1 + t3 + 1 - t2 - t4;
-    return static_cast<uint32_t>(sum >> 1);
+    /* (c0 + t1 - t2 + t3 - t4 + 1) >> 1 without its 33rd bit: with c0 = 2 (c0 >> 1) + (c0 & 1)
+     * it is (c0 >> 1) + floor(X / 2), X = t1 - t2 + t3 - t4 + 1 + (c0 & 1), and X lies in
+     * (-2^25, 2^30) (t1 < 2^29, t2 < 2^24, t3 < 2^19, t4 < 2^15): a signed 32-bit value. */
+    const uint32_t x = t1 + t3 + 1u + (c[0] & 1u) - t2 - t4;
+    return (c[0] >> 1) + static_cast<uint32_t>(static_cast<int32_t>(x) >> 1);
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t qv_log2_core(uint32_t w)
+{
+    return log2_poly(w);
 }
 
 } // extern "C"
@@ -866,7 +882,7 @@ inline uint32_t log2_split(int32_t x, uint32_t frac, int32_t &n)
     const uint32_t z = clz32(static_cast<uint32_t>(x));
     const uint32_t w = (static_cast<uint32_t>(x) << z) << 1;
     n = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-    return qv_log2_core(w);
+    return log2_poly(w);
 }
 
 } // namespace
@@ -878,20 +894,30 @@ extern "C" {
  * shifted arithmetically to frac bits: rounded toward -inf, low 32 bits. */
 int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
 {
-    if (x <= 0 || frac >= 32) [[unlikely]] /* the sign first; both fail alike */
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
         return fail_edom(0);
     int32_t n;
     const uint32_t r = log2_split(x, frac, n);
-    const int64_t a = ((static_cast<int64_t>(n) * k) >> ((kf - 31) & 63)) +
-                      static_cast<int64_t>((static_cast<uint64_t>(r) * static_cast<uint32_t>(k)) >> (kf & 63));
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a >> (31 - frac))));
+    /* floor(n k / 2^(kf - 31)) is n (k / 2) for an even k at kf = 32 (log10 2's is even);
+     * floor(r k / 2^kf) = hi(r, k 2^(32 - kf)), k 2^(32 - kf) below 2^32 for both scales.
+     * The sum's low word after the shift by 31 - frac (0..31) needs only its two halves. */
+    const int64_t nk = kf == 32 && (k & 1) == 0
+                           ? static_cast<int64_t>(n) * (k >> 1)
+                           : (static_cast<int64_t>(n) * k) >> ((kf - 31) & 63);
+    const uint64_t a = static_cast<uint64_t>(nk) + hi(r, static_cast<uint32_t>(k) << ((32 - kf) & 31));
+    return static_cast<int32_t>(qv_shr64_low(static_cast<uint32_t>(a >> 32),
+                                             static_cast<uint32_t>(a), 31 - frac));
 }
 
 /* n 2^frac + (r >> (31 - frac)): the fraction truncated, so the sum is the logarithm rounded
  * toward -inf also where n is negative; low 32 bits. */
 qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
 {
-    if (x <= 0 || frac >= 32) [[unlikely]] /* the sign first; both fail alike */
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
         return fail_edom(0);
     int32_t n;
     const uint32_t r = log2_split(x, frac, n);
@@ -921,10 +947,11 @@ extern "C" {
 /* x^y = 2^(y log2 x). The logarithm n + r/2^31 of x is rounded to g fraction bits, g = 30 for
  * |n| <= 1 down to 26 for |n| >= 16, so that L = n 2^g + round(r / 2^(31 - g)) is below 2^31
  * in magnitude, except that the rounded fraction may carry L to exactly 2^31 (n = 1, 3, 7,
- * 15): L is held in 64 bits. Z = L y (|Z| <= 2^62) is shifted to g fraction bits, rounding
+ * 15): Z = L y is formed as n 2^g y + round(...) y, two signed 32x32 products summed in 64
+ * bits (|Z| <= 2^62, each part a word). Z is shifted by yfrac to g fraction bits, rounding
  * toward -inf, and split into its integer part N (64-bit floor) and the g fraction bits at the
- * top of a word for the exponential evaluation. The logarithm keeps 26..30 fraction bits, so
- * the error grows with |y|. */
+ * top of a word for the exponential evaluation; both shifts are below 32 and done on the
+ * halves. The logarithm keeps 26..30 fraction bits, so the error grows with |y|. */
 qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
 {
     if (xfrac >= 32 || yfrac >= 32) [[unlikely]]
@@ -934,9 +961,11 @@ qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
     int32_t n;
     const uint32_t r = log2_split(x, xfrac, n);
     const uint32_t g = clz32(magnitude(n) | 1u) - 1u;
-    const int64_t l = static_cast<int64_t>(n) * (int64_t{1} << g) + (((r >> (30 - g)) + 1u) >> 1);
-    const int64_t zs = (l * y) >> yfrac;
-    const int64_t big_n = zs >> g;
+    const int32_t nl = static_cast<int32_t>(static_cast<uint32_t>(n) << g); /* |n| 2^g < 2^31 */
+    const int32_t fr = static_cast<int32_t>(((r >> (30 - g)) + 1u) >> 1);    /* 0 .. 2^g */
+    const int64_t z = static_cast<int64_t>(nl) * y + static_cast<int64_t>(fr) * y;
+    const int64_t zs = sar64_below32(z, yfrac);
+    const int64_t big_n = sar64_below32(zs, g);
     const uint32_t f = static_cast<uint32_t>(static_cast<uint64_t>(zs)) << (32 - g);
     return qv_exp2_eval(big_n, f, xfrac);
 }
@@ -1022,15 +1051,20 @@ int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
         (static_cast<int64_t>(static_cast<int32_t>(c[2])) * static_cast<int64_t>(h2)) >> 32);
     const uint32_t t3 = hi(c[3], h3) >> 10;
     const uint32_t t4 = hi(c[4], h4) >> 15;
-    const int64_t s = 4 * static_cast<int64_t>(c[0]) + t1 + static_cast<int64_t>(t2 >> 4) -
-                      static_cast<int64_t>(t3) + t4;
-    const uint32_t r31 = static_cast<uint32_t>(static_cast<uint64_t>(s + 4) >> 3);
+    /* R = floor((4 c0 + T + 4) / 8), T = t1 + (t2 >> 4) - t3 + t4. The terms keep T within
+     * (-2^27, 2^31 - 2^26) (t1 < c1 / 2 <= 0x6487ECD2, t2 >> 4 > -2^27, t3 < 2^22, t4 < 2^17),
+     * so with 4 c0 = 8 (c0 >> 1) + 4 (c0 & 1) the sum splits exactly into c0 >> 1 and a
+     * signed 32-bit remainder term: R = (c0 >> 1) + floor((T + 4 + 4 (c0 & 1)) / 8). */
+    const uint32_t t = t1 + static_cast<uint32_t>(t2 >> 4) - t3 + t4 + 4u + ((c[0] & 1u) << 2);
+    const uint32_t r31 = (c[0] >> 1) + static_cast<uint32_t>(static_cast<int32_t>(t) >> 3);
     return apply_sign(r31 >> (31 - frac), q >= 2);
 }
 
+/* sin(-x) = sin(|x| + pi): a negative x takes the phase of two quarter turns, which negates
+ * the result exactly (the same magnitude, the sign flipped). */
 qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac)
 {
-    return apply_sign(static_cast<uint32_t>(qv_sin_phase(magnitude(x), frac, 0)), x < 0);
+    return qv_sin_phase(magnitude(x), frac, static_cast<uint32_t>(x >> 30) & 2u);
 }
 
 qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac)
