@@ -516,14 +516,15 @@ constexpr uint32_t isqrt_constexpr(uint32_t n)
     return lo;
 }
 
-/* Entry k: s_k - 362 with s_k = floor(512 / sqrt(1 + k/256)) = isqrt(floor(2^26 / (256 + k))),
+/* Entry k: s_k - 360 with s_k = floor(512 / sqrt(1 + k/256)) = isqrt(floor(2^26 / (256 + k))),
  * the inverse square root of the low end of segment k of V in [1, 2), 9 fraction bits.
- * s_k runs from 512 (k = 0) down to 362 (k = 254, 255), so every entry fits a byte. */
+ * s_k runs from 512 (k = 0) down to 362 (k = 254, 255), so every entry fits a byte; the base
+ * 360 (unlike 362) is an ARM immediate, one addition. */
 constexpr std::array<std::uint8_t, 256> make_rsqrt_tab()
 {
     std::array<std::uint8_t, 256> t{};
     for (uint32_t k = 0; k < 256; ++k)
-        t[k] = static_cast<std::uint8_t>(isqrt_constexpr((1u << 26) / (256u + k)) - 362u);
+        t[k] = static_cast<std::uint8_t>(isqrt_constexpr((1u << 26) / (256u + k)) - qv_rsqrt_base);
     return t;
 }
 
@@ -554,29 +555,29 @@ inline uint32_t rsqrt_first_step(uint32_t s, uint32_t a2)
 extern "C" {
 
 extern constexpr std::array<std::uint8_t, 256> qv_rsqrt_tab = make_rsqrt_tab();
-static_assert(qv_rsqrt_tab[0] == 150 && qv_rsqrt_tab[253] == 1 && qv_rsqrt_tab[254] == 0 &&
-              qv_rsqrt_tab[255] == 0);
-
-/* Newton steps qv_sqrtx spends, by the bit position p of the result's leading one, over 8:
- * p 0..7 none, 8..15 one, 16..30 two. */
-extern constexpr std::array<std::uint8_t, 4> qv_sqrt_steps_tab = {0, 1, 2, 2};
+static_assert(qv_rsqrt_tab[0] == 152 && qv_rsqrt_tab[253] == 3 && qv_rsqrt_tab[254] == 2 &&
+              qv_rsqrt_tab[255] == 2);
 
 } // extern "C"
 
 namespace {
 
-/* qv_rsqrt_core for an even mantissa a2 (the callers' x << z with z >= 1 is even). */
+/* qv_rsqrt_core for an even normalised mantissa a2 (the callers' x << z with z >= 1 is even).
+ * Bit 31 is set, so a2 >> 23 is 256 + k and the table is read at (a2 >> 23) - 256, which
+ * folds into the table's address. */
 inline uint32_t rsqrt_even(uint32_t a2, int32_t e, uint32_t steps)
 {
-    const uint32_t s = qv_rsqrt_tab[(a2 >> 23) & 0xFFu] + 362u;
+    const uint32_t s = qv_rsqrt_tab[(a2 >> 23) - 256u] + qv_rsqrt_base;
     uint32_t y = s << 22;
     if (steps != 0) {
         y = rsqrt_first_step(s, a2);
         if (steps != 1)
             y = rsqrt_newton(y, a2);
     }
+    /* times sqrt(2) = B504F334 / 2^31: q31(y, 2^31 + 3504F334) = y + hi(y, 2 * 3504F334),
+     * exactly, since the 2^31 part contributes the whole y */
     if (static_cast<uint32_t>(e) & 1u)
-        y = q31(y, 0xB504F334u); /* sqrt(2), 31 fraction bits */
+        y += hi(y, 0x6A09E668u);
     return y;
 }
 
@@ -594,7 +595,7 @@ extern "C" {
  * The lowest bit of a does not take part (h = a >> 1 drops it). */
 uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
 {
-    return rsqrt_even(a & ~1u, e, steps);
+    return rsqrt_even((a & ~1u) | 0x80000000u, e, steps);
 }
 
 /* x / 2^frac = V 2^E with E = 31 - clz(x) - frac. sqrt(x) = sqrt(V) 2^(E/2): with d = floor(E/2)
@@ -614,7 +615,9 @@ qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
     const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
     const int32_t d = e >> 1;
     const uint32_t p = static_cast<uint32_t>(d + static_cast<int32_t>(frac));
-    const uint32_t y = rsqrt_even(a, e, qv_sqrt_steps_tab[p >> 3]);
+    /* Newton steps as the result's size needs them: p 0..7 none, 8..15 one, 16..30 two; the
+     * common two-step case decided by one comparison. */
+    const uint32_t y = p >= 16 ? rsqrt_even(a, e, 2) : rsqrt_even(a, e, p >= 8 ? 1 : 0);
     return static_cast<int32_t>(hi(y, a) >> (30 - p));
 }
 
@@ -630,9 +633,9 @@ qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
         return fail_edom(-1);
     const uint32_t z = clz32(static_cast<uint32_t>(x));
     const uint32_t a = static_cast<uint32_t>(x) << z; /* z >= 1: even */
-    const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-    const uint32_t y = rsqrt_even(a, e, 2);
-    const int32_t s = (-e) >> 1;
+    const int32_t minus_e = static_cast<int32_t>(z + frac) - 31; /* -E, of E's parity */
+    const uint32_t y = rsqrt_even(a, minus_e, 2);
+    const int32_t s = minus_e >> 1;
 
     if (record) {
         record->mant = static_cast<int32_t>((y + 1u) >> 1);
@@ -641,12 +644,12 @@ qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 
     const int32_t n = 31 - s - static_cast<int32_t>(frac);
     uint32_t r;
-    if (n >= 32)
-        r = 0;
-    else if (n >= 0)
+    if (static_cast<uint32_t>(n) < 32) /* the common case first */
         r = y >> n;
-    else
+    else if (n < 0)
         r = y << -n; /* -n <= 15 */
+    else
+        r = 0;
     return static_cast<int32_t>(r);
 }
 
@@ -713,7 +716,12 @@ extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
  *   e <= -32: 0 (below one unit);  -31 <= e <= -1: m >> -e (truncated, at least 1 for -31);
  *   e = 0: m read as signed (overflowed);  1 <= e <= 31: low 32 bits of m << e;
  *   e >= 32: 0, the low 32 bits of the exact m 2^e. */
-int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
+} // extern "C"
+
+namespace {
+
+/* The mantissa m of 2^(f/2^32), 31 fraction bits (see qv_exp2_eval). */
+inline uint32_t exp2_mant(uint32_t f)
 {
     const std::array<uint32_t, 4> &c = qv_exp2_tab[f >> 27];
     const uint32_t u = f << 5;
@@ -724,16 +732,30 @@ int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
     const uint32_t t3 = hi(u3, c[3]) >> 18;
     /* (2 c0 + t1 + t2 + t3 + 1) >> 1 with 2 c0 even is c0 + ((t1 + t2 + t3 + 1) >> 1): the
      * terms stay below 2^28 + 2^21 + 2^14, so all of it is 32-bit arithmetic. */
-    const uint32_t m = c[0] + ((t1 + t2 + t3 + 1) >> 1);
+    return c[0] + ((t1 + t2 + t3 + 1) >> 1);
+}
 
-    /* b = e + 31 = n + frac, unsigned so that any n is fine; e lies in -31..31 exactly when
-     * b <= 62, and from there on 32-bit arithmetic suffices. */
-    const uint64_t b = static_cast<uint64_t>(n) + frac;
+/* m 2^e with b = e + 31: e lies in -31..31 exactly when b <= 62 (b is unsigned, so a
+ * negative e + 31 is large), and the result is 0 otherwise. */
+inline int32_t exp2_scale(uint32_t m, uint32_t b)
+{
     if (b > 62)
         return 0;
     const int32_t e = static_cast<int32_t>(b) - 31;
     const uint32_t r = e >= 0 ? m << e : m >> -e;
     return static_cast<int32_t>(r);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
+{
+    /* b = n + frac, unsigned so that any n is fine; from b <= 62 on 32 bits suffice. */
+    const uint64_t b = static_cast<uint64_t>(n) + frac;
+    const uint32_t m = exp2_mant(f);
+    return exp2_scale(m, b > 62 ? 63u : static_cast<uint32_t>(b));
 }
 
 } // extern "C"
@@ -771,8 +793,17 @@ int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
     const uint32_t pl = static_cast<uint32_t>(static_cast<uint64_t>(p));
     const int64_t h = (p >> 32) + static_cast<int64_t>(x) * k_int;
     const uint32_t hl = static_cast<uint32_t>(static_cast<uint64_t>(h));
+    const uint32_t hh = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
     const uint32_t f = qv_shr64_low(hl, pl, frac);
-    return qv_exp2_eval(sar64_below32(h, frac), f, frac);
+    /* n's low word tells whether n + frac lies in 0..62 as long as |n| stays below 2^32 - 62,
+     * so that a wrapped low word cannot fall there: |n| <= 2^31 (k_int + 1/2) / 2^frac
+     * (k_frac < 2^31) is below that at every count for k_int <= 1, and for k_int <= 3 from
+     * frac 1 on. At frac 0 a larger k_int makes n = H, which is out of range (0) when its
+     * high word is not the sign of its low word. */
+    uint32_t b = qv_shr64_low(hh, hl, frac) + frac;
+    if (k_int >= 2 && frac == 0 && hh != static_cast<uint32_t>(static_cast<int32_t>(hl) >> 31))
+        b = 63;
+    return exp2_scale(exp2_mant(f), b);
 }
 
 /* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word (in two
@@ -783,7 +814,8 @@ qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
         return fail_edom(-1);
     const int32_t n = x >> frac;
     const uint32_t f = qv_shr64_low(static_cast<uint32_t>(x), 0, frac);
-    return qv_exp2_eval(n, f, frac);
+    /* |n| < 2^31: n + frac modulo 2^32 lies in 0..62 only when n + frac does */
+    return exp2_scale(exp2_mant(f), static_cast<uint32_t>(n) + frac);
 }
 
 /* log2 e = 1 + 71547653 / 2^32 (1.4426950409), rounded to nearest. */
