@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite: install the cross tools if any is missing, then configure, build and
 # test every configuration below, each in its own build directory under build-test/, and print
 # the ARM instruction counts. Stops at the first failure.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Machine-code checks of the built shared object.
 
 1. The exported dynamic symbols are exactly the QV_API declarations of the public header
