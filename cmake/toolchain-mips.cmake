@@ -5,7 +5,7 @@
 # the four float conversions, which the machine-code check enforces. Test programs run under
 # user-mode emulation with the cross sysroot. Debian has no mips GoogleTest package; the test
 # build compiles GoogleTest from /usr/src/googletest (package googletest) with this compiler.
-#   cmake -S . -B build-mips -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mips.cmake
+#   cmake -S . -B build-mips -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mips.cmake -DQUORVEL_BUILD_TESTS=ON
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mips)
 set(CMAKE_C_COMPILER mips-linux-gnu-gcc)

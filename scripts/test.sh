@@ -104,7 +104,9 @@ configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
-configure_build_test mips "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake"
+# Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
+configure_build_test mips "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
+  -DQUORVEL_BUILD_TESTS=ON
 digest_opt gcc g++ -O0
 digest_opt gcc g++ -O3
 digest_opt clang clang++ -O0
