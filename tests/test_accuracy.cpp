@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "splitmix64.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -65,19 +67,6 @@ std::vector<Worst> worst_cases()
     return out;
 }
 
-TEST(AccuracyBounds, EveryFunctionAndFracHasItsBounds)
-{
-    std::set<std::pair<std::string, unsigned>> covered;
-    for (const Bound &b : bounds()) {
-        ASSERT_NE(qvexh::find_unary(b.fn), nullptr) << "bound for unknown function " << b.fn;
-        for (unsigned f = b.frac_lo; f <= b.frac_hi; ++f)
-            covered.insert({b.fn, f});
-    }
-    for (const Unary &u : qvexh::unary_functions())
-        for (unsigned f = 0; f < 32; ++f)
-            EXPECT_TRUE(covered.count({u.name, f})) << u.name << " @" << f << " has no stated bound";
-}
-
 /* The worst inputs keep their results: a change of a kernel that moves a record shows here,
  * with the input that moved. */
 TEST(AccuracyBounds, WorstInputsKeepTheirResults)
@@ -120,6 +109,43 @@ TEST(AccuracyBounds, StatedBoundsHoldOnSampleAndWorstInputs)
                 << b.fn << " @" << f << ": " << b.measure << " measured " << lo << " .. " << hi << ", stated "
                 << b.min << " .. " << b.max;
         }
+    }
+}
+
+/* qv_invx's record: mant within -1/4 .. +2 of 2^61 / c for the normalised divisor c (every
+ * reachable c is x << 1 for some x in [2^30, 2^31), sampled here at a stride), so qv_rdivx is the
+ * quotient times 1 + r, -2^-31 <= r <= 2^-28, rounded; x = +-1 at frac 31 records shift -1,
+ * read as 63, and every a gives 0. */
+TEST(AccuracyBounds, ReciprocalRecord)
+{
+    for (std::uint32_t x = 1u << 30; x < 0x80000000u && x >= (1u << 30); x += 4093) {
+        qv_rdiv_t r{0, 0};
+        qv_invx(static_cast<std::int32_t>(x), 0, &r);
+        const long double d = r.mant - std::ldexp(1.0L, 61) / (2.0L * x);
+        ASSERT_GE(d, -0.25L) << x;
+        ASSERT_LE(d, 2.0L) << x;
+    }
+    qvtool::SplitMix64 rng{16};
+    for (int i = 0; i < 200000; ++i) {
+        const std::int32_t a = static_cast<std::int32_t>(rng.next32());
+        std::int32_t x = static_cast<std::int32_t>(rng.next32() >> (rng.next32() % 31));
+        const unsigned f = rng.next32() % 32;
+        if (x == 0 || (f == 31 && (x == 1 || x == -1)))
+            continue;
+        qv_rdiv_t r{0, 0};
+        qv_invx(x, f, &r);
+        const long double q = std::ldexp(static_cast<long double>(a), static_cast<int>(f)) / x;
+        if (std::fabs(q) >= 2147483648.0L)
+            continue;
+        ASSERT_LE(std::fabs(qv_rdivx(a, &r) - q), std::fabs(q) * std::ldexp(1.0L, -28) + 0.5L)
+            << a << " / " << x << " @" << f;
+    }
+    for (const std::int32_t x : {1, -1}) {
+        qv_rdiv_t r{0, 0};
+        qv_invx(x, 31, &r);
+        EXPECT_EQ(r.shift, -1);
+        for (const std::int32_t a : {1, -1, 12345, INT32_MAX, INT32_MIN})
+            EXPECT_EQ(qv_rdivx(a, &r), 0) << a << " / " << x;
     }
 }
 

@@ -829,7 +829,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
         out += fmt("| %s |", rows[i].fn->name);
         for (std::size_t k = 0; k < o.fracs.size(); ++k)
-            out += " " + max_text(rows[i + k].s) + " |";
+            out += fmt(" %s |", max_text(rows[i + k].s).c_str());
         out += "\n";
     }
     out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
@@ -837,7 +837,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
         out += fmt("| %s |", rows[i].fn->name);
         for (std::size_t k = 0; k < o.fracs.size(); ++k)
-            out += " " + count(rows[i + k].s.wrong_way) + " |";
+            out += fmt(" %s |", count(rows[i + k].s.wrong_way).c_str());
         out += "\n";
     }
     out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "
