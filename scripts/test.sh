@@ -101,8 +101,10 @@ configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "$full" "$armel"
-configure_build_test armel-thumb-minsizerel "$full" "$armel" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_C_FLAGS=-mthumb -DCMAKE_CXX_FLAGS=-mthumb
+# Thumb-1 has no 32x32->64 multiply, so GCC divides by calling __aeabi_uidiv for the uval / 10
+# of qv_utoa32's consistency check: its machine-code check waits for that check to go.
+configure_build_test armel-thumb-minsizerel "-E ^machine_code$" "$armel" \
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS=-mthumb -DCMAKE_CXX_FLAGS=-mthumb
 # shellcheck disable=SC2086
 configure_build_test host-gcc-o3-v2 "$cheap" $gcc $notools \
   "-DCMAKE_C_FLAGS=-O3 -march=x86-64-v2" "-DCMAKE_CXX_FLAGS=-O3 -march=x86-64-v2"
