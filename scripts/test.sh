@@ -4,15 +4,19 @@
 # test every configuration below, each in its own build directory under build-test/, and print
 # the ARM instruction counts. Stops at the first failure.
 #
-# Configurations (one line each at the end): host gcc; host clang; host clang with address and
+# Configurations (one line each below): host gcc; host clang; host clang with address and
 # undefined-behaviour sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel
-# (32-bit ARM soft-float, run under qemu-arm); armel MinSizeRel in Thumb mode; gcc at -O3 with
+# (32-bit ARM soft-float, run under qemu-arm); mips (32-bit MIPS big-endian, run under
+# qemu-mips, GoogleTest built from source); armel MinSizeRel in Thumb mode; gcc at -O3 with
 # -march=x86-64-v2; and the other build types, Debug and MinSizeRel, on the host and armel. Each
 # runs the unit tests, the same-bits digest and the machine-code checks; the full ones also the
 # install and subproject tests. The sanitizer build skips the machine-code checks (its
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
 # built without that runtime); the build-type ones skip the install and subproject tests and
 # the tools, which do not depend on the build type of the library.
+# Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
+# and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
+# libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -41,6 +45,10 @@ ensure_tools() {
   have i686-linux-gnu-g++ || need+=(g++-i686-linux-gnu)
   [ -e /usr/lib/i386-linux-gnu/cmake/GTest/GTestConfig.cmake ] ||
     { need+=(libgtest-dev:i386); arches+=(i386); }
+  have mips-linux-gnu-g++ || need+=(g++-mips-linux-gnu)
+  have qemu-mips || need+=(qemu-user)
+  # Debian has no mips GoogleTest package: the mips build compiles these sources.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
   [ ${#need[@]} -eq 0 ] && return 0
@@ -76,6 +84,26 @@ configure_build_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
+# build_target_test NAME TARGET CTEST_REGEX [cmake args...]: configure, build TARGET and what it
+# needs only, run the tests matching CTEST_REGEX.
+build_target_test() {
+  local name=$1 target=$2 regex=$3; shift 3
+  local dir=$out/$name
+  echo "=== $name"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" --target "$target" >"$dir.build.log" 2>&1 ||
+    { cat "$dir.build.log"; return 1; }
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$regex"
+}
+
+# digest_opt CC CXX LEVEL: the digest alone at another optimisation level, without NDEBUG (the
+# library's assertions on).
+digest_opt() {
+  build_target_test "digest-$1${3}" qv_digest '^digest$' -DCMAKE_C_COMPILER="$1" \
+    -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3"
+}
+
 # The ARM counts need qemu's plugin header from the qemu source package; when it cannot be had,
 # only the counts are skipped (every test above has passed by then).
 arm_counts() {
@@ -101,6 +129,9 @@ configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "$full" "$armel"
+# Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
+configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
+  -DQUORVEL_BUILD_TESTS=ON
 # Thumb-1 has no 32x32->64 multiply, so GCC divides by calling __aeabi_uidiv for the uval / 10
 # of qv_utoa32's consistency check: its machine-code check waits for that check to go.
 configure_build_test armel-thumb-minsizerel "-E ^machine_code$" "$armel" \
@@ -113,6 +144,16 @@ configure_build_test host-gcc-debug "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=De
 # shellcheck disable=SC2086
 configure_build_test host-gcc-minsizerel "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=MinSizeRel
 configure_build_test armel-minsizerel "$cheap" "$armel" $notools -DCMAKE_BUILD_TYPE=MinSizeRel
+digest_opt gcc g++ -O0
+digest_opt gcc g++ -O3
+digest_opt clang clang++ -O0
+digest_opt clang clang++ -O3
+build_target_test digest-i686-x87 qv_digest '^digest$' \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" -DCMAKE_{C,CXX}_FLAGS=-mfpmath=387
+build_target_test tsan test_threads '^test_threads$' -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=thread
+build_target_test fuzz fuzzers '^fuzz[.]' -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 
 arm_counts
 echo "all configurations passed"
