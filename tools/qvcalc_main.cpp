@@ -397,7 +397,7 @@ void print_help()
         "      Error statistics over a range (default: the function's natural domain), with an\n"
         "      SVG plot of the error across it.\n"
         "  qvcalc report [--svg-dir DIR]\n"
-        "      Markdown accuracy table of every function at 8, 16, 24, 30 and 31 fraction bits;\n"
+        "      Markdown accuracy table of every function at 0, 8, 16, 24, 30 and 31 fraction bits;\n"
         "      with --svg-dir, also writes the plots it links into DIR.\n"
         "  qvcalc FUNC --help   how to call FUNC;   qvcalc --version\n"
         "\n"
