@@ -46,13 +46,13 @@ std::string value_text(ld v);
 enum class Shape {
     X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
-    X_FRAC_N_TO_TEXT,
+    X_FRAC_N_TO_TEXT, TEXT_FRAC,
 };
 enum class Domain { any, integer, positive, angle, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
 
 /* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
- * integer, a float or a double. */
-enum class Arg { Fixed, FixedY, Int, Float, Double };
+ * integer, a float, a double, or text passed as it is. */
+enum class Arg { Fixed, FixedY, Int, Float, Double, Text };
 /* What a call gives back: a fixed value with -f or --yfrac bits, an integer, a float, a double,
  * decimal text. */
 enum class Res { Fixed, FixedY, Int, Float, Double, Text };
@@ -78,6 +78,7 @@ struct Input {
     int32_t raw = 0;
     float fv = 0;
     double dv = 0;
+    std::string text;
 };
 
 struct Outcome {
@@ -124,6 +125,8 @@ const std::vector<Func> &functions();
 /* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */
 const Func *find_function(std::string name);
 const char *domain_name(Domain d);
+/* The domain in words, as catalogue.def describes it. */
+const char *domain_summary(Domain d);
 
 /* ---- Judging a result (qvcalc_functions.cpp) ------------------------------------------------- */
 
@@ -137,14 +140,16 @@ Verdict judge(const Outcome &o, unsigned rf, ld *err_units, ld *exact_units);
 
 struct Options {
     Ctx ctx;
-    bool frac_given = false, yf_given = false, digits_given = false;
+    /* The options as typed ("-f" or "--frac"), empty where not given. */
+    std::string frac_opt, yfrac_opt, digits_opt;
     std::vector<std::string> positional;
     std::string from, to, svg, svg_dir, y = "0.5";
     bool from_given = false, to_given = false, log_spacing = false, y_given = false;
-    bool svg_given = false, points_given = false;
+    bool help = false;
     long points = 1000;
     /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
     bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
+    bool points_given = false, svg_given = false;
     std::vector<unsigned> fracs;
     std::vector<std::string> only; /* --functions */
     std::string bounds;
@@ -152,6 +157,8 @@ struct Options {
     unsigned threads = 0;
 };
 
+/* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
+bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
 /* The plots the report links, written into opt.svg_dir; false (after the message) when one

@@ -67,6 +67,9 @@ const Reference kReferences[] = {
     {"cosx", "cosine of X radians", ref_cos, nullptr, false},
     {"itoa", "integer N as decimal text", nullptr, nullptr, true},
     {"xtoa", "X as decimal text with -d digits after the point", nullptr, nullptr, true},
+    {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero", nullptr,
+     nullptr, true},
+    {"atox", "decimal TEXT to the nearest fixed value, ties away from zero", nullptr, nullptr, true},
 };
 
 const Reference *reference_of(const char *name)
@@ -263,6 +266,20 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     }
 };
 
+/* The text as given; the exact value as long double tells it, for the error shown. */
+template <> struct Call<Shape::TEXT_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        char *end = nullptr;
+        o.raw = traced(o.err, [&] { return F(in[0].text.c_str(), &end, c.f); });
+        o.exact = std::strtold(in[0].text.c_str(), nullptr);
+        if (o.err == 0 && *end != '\0')
+            o.text = end; /* what was left unread */
+        return o;
+    }
+};
+
 /* The calculator's name: the catalogue name without the "x" that ends its stem (sinx: sin,
  * mulx_sat: mul_sat), except where the stem is a conversion to fixed ("...tox": itox, xtox). */
 std::string short_name(const std::string &name)
@@ -336,6 +353,10 @@ const ShapeInfo &shape_info(Shape s)
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
         return i;
     }
+    case Shape::TEXT_FRAC: {
+        static const ShapeInfo i{{A::Text}, Res::Fixed, "TEXT", kUsesFrac | kUsesDigits};
+        return i;
+    }
     }
     return kX;
 }
@@ -349,6 +370,23 @@ const char *domain_name(Domain d)
         QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
         QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
 #undef QVCALC_DOMAIN
+    }
+    return "?";
+}
+
+const char *domain_summary(Domain d)
+{
+    switch (d) {
+    case Domain::any: return "every word";
+    case Domain::integer: return "an integer n with n * 2^frac in range";
+    case Domain::positive: return "x > 0, spread in log from 2^-frac up";
+    case Domain::angle: return "[-pi, pi] radians";
+    case Domain::exp2_arg: return "[-frac, 31 - frac], results that neither vanish nor wrap";
+    case Domain::exp_arg: return "[-frac, 31 - frac] times ln 2, results that neither vanish nor wrap";
+    case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
+    case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
+    case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
+    case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
     }
     return "?";
 }
