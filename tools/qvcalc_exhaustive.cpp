@@ -275,7 +275,8 @@ void run_chunks(std::uint64_t chunks, unsigned threads, const std::string &label
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, chunks)));
-    std::atomic<std::uint64_t> next{0}, done{0};
+    /* 32-bit counters (chunks stay far below 2^32): 64-bit atomics need libatomic on ARM. */
+    std::atomic<std::uint32_t> next{0}, done{0};
     const auto worker = [&]() {
         for (std::uint64_t c; (c = next.fetch_add(1)) < chunks; done.fetch_add(1))
             work(c);
