@@ -100,6 +100,12 @@ const Call kCalls[] = {
     [](const In &i) { return u(qv_powx(i.a, i.f, i.b, i.g)); },
     [](const In &i) { return u(qv_sinx(i.a, i.f)); },
     [](const In &i) { return u(qv_cosx(i.a, i.f)); },
+    [](const In &i) { return u(qv_atan2x(i.a, i.b, i.f)); },
+    [](const In &i) { return u(qv_atanx(i.a, i.f)); },
+    [](const In &i) { return u(qv_asinx(i.a, i.f)); },
+    [](const In &i) { return u(qv_acosx(i.a, i.f)); },
+    [](const In &i) { return u(qv_tanx(i.a, i.f)); },
+    [](const In &i) { return u(qv_hypotx(i.a, i.b)); },
     [](const In &i) {
         char buf[QV_ITOA_BUFSIZE];
         std::memset(buf, '#', sizeof buf);
