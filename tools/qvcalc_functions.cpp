@@ -374,6 +374,7 @@ const char *domain_summary(Domain d)
     case Domain::integer: return "an integer n with n * 2^frac in range";
     case Domain::positive: return "x > 0, spread in log from 2^-frac up";
     case Domain::angle: return "[-pi, pi] radians";
+    case Domain::unit: return "[-1, 1]";
     case Domain::exp2_arg: return "[-frac, 31 - frac], results that neither vanish nor wrap";
     case Domain::exp_arg: return "[-frac, 31 - frac] times ln 2, results that neither vanish nor wrap";
     case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
