@@ -35,8 +35,9 @@ inline ld value_of(int32_t raw, unsigned frac)
     return std::ldexp(static_cast<ld>(raw), -static_cast<int>(frac));
 }
 std::string errno_text(int e);
-/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept. */
-std::string xtoa_text(int32_t raw, unsigned frac, int digits);
+/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept; with `plain`
+ * qv_xtoa_fixed's (exact, `digits` places, no exponent). */
+std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain = false);
 /* %.6Lg, for bounds and positions in sweeps and the report. */
 std::string value_text(ld v);
 
@@ -72,6 +73,7 @@ struct Ctx {
     unsigned f = 16;  /* fraction bits of the arguments and results */
     unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
     int digits = 5;   /* digits after the point in the decimal text */
+    bool plain = false; /* results in plain notation (qv_xtoa_fixed): -d ending in "f" */
 };
 
 struct Input {

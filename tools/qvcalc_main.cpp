@@ -1,7 +1,7 @@
 /* qvcalc: calculator and accuracy explorer for the quorvel fixed-point library.
  * SPDX-License-Identifier: MIT
  *
- *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N]   one result line per call
+ *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N[e|f]]   one result line per call
  *   qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]
  *   qvcalc report [--svg-dir DIR]                  Markdown accuracy table of every function
  *
@@ -52,11 +52,12 @@ std::string errno_text(int e)
     }
 }
 
-std::string xtoa_text(int32_t raw, unsigned frac, int digits)
+std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain)
 {
-    std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(digits)) + 1, '\0');
+    std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_FIXED_BUFSIZE(digits)) + 1, '\0');
     const int saved = errno;
-    const int n = qv_xtoa(buf.data(), raw, frac, digits);
+    const int n = plain ? qv_xtoa_fixed(buf.data(), raw, frac, digits)
+                        : qv_xtoa(buf.data(), raw, frac, digits);
     errno = saved;
     if (n < 0 || static_cast<std::size_t>(n) >= buf.size())
         return "?";
@@ -195,7 +196,15 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
             o.ctx.yf = static_cast<unsigned>(count(a, v, 0, 31));
             o.yfrac_opt = a;
         } else if (name == "--digits") {
-            o.ctx.digits = static_cast<int>(count(a, v, 0, 40));
+            /* "5" or "5e": the normalised form; "5f": plain notation, as printf reads them. */
+            const char form = v.empty() ? '\0' : v.back();
+            const bool suffix = form == 'e' || form == 'f';
+            long n = 0;
+            if (!parse_count(suffix ? v.substr(0, v.size() - 1) : v, 0, 40, &n))
+                fail(format("%s must be a whole number from 0 to 40, optionally followed by e or f, "
+                            "not '%s'", a.c_str(), shown(v).c_str()));
+            o.ctx.digits = static_cast<int>(n);
+            o.ctx.plain = form == 'f';
             o.digits_opt = a;
         } else if (name == "--from") {
             o.from = v;
@@ -336,7 +345,7 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         if (info.res == Res::Int)
             line += std::to_string(o.raw);
         else
-            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits);
+            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits, c.plain);
         ld err = 0, eu = 0;
         const Verdict v = judge(o, rf, &err, &eu);
         switch (v) {
@@ -432,7 +441,7 @@ void print_help()
     std::printf(
         "qvcalc: calculator and accuracy explorer for quorvel %d.%d fixed-point arithmetic\n"
         "\n"
-        "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N]\n"
+        "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N[e|f]]\n"
         "      Calls FUNC once per argument (or pair of arguments) and prints the raw result, its\n"
         "      decimal text and its error against the exact value in units of the last place.\n"
         "  qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]\n"
@@ -463,7 +472,9 @@ void print_help()
         "  -f, --frac N     fraction bits of arguments and results, 0 to 31 (default 16)\n"
         "  --yfrac N        fraction bits of the second operand of mul, div and pow, and the\n"
         "                   target count of xtox (default: the same as -f)\n"
-        "  -d, --digits N   digits after the point in the decimal text, 0 to 40 (default 5)\n"
+        "  -d, --digits N   digits after the point in the decimal text, 0 to 40 (default 5):\n"
+        "                   results in the normalised form of xtoa (-d 4: 8.4146e-01); with an\n"
+        "                   \"f\", in plain notation, exact (xtoa_fixed; -d 4f: 0.8415)\n"
         "  --from A --to B  sweep range (default: the natural domain)\n"
         "  --points P       sweep points, 1 to 1000000 (default 1000)\n"
         "  --log            logarithmic spacing of the sweep points (positive ranges)\n"
