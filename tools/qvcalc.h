@@ -154,7 +154,7 @@ struct Options {
     bool points_given = false, svg_given = false;
     std::vector<unsigned> fracs;
     std::vector<std::string> only; /* --functions */
-    std::string bounds;
+    std::string bounds, cache;
     long long samples = 100000000;
     unsigned threads = 0;
 };

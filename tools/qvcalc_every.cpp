@@ -54,6 +54,7 @@ int run_report_exhaustive(const Options &opt)
         ro.functions.push_back(every_input_function(name).name);
     ro.samples = static_cast<std::uint64_t>(opt.samples);
     ro.threads = opt.threads;
+    ro.cache = opt.cache;
     std::vector<qvexh::Bound> bounds;
     if (!opt.bounds.empty()) {
         std::string error;
@@ -80,6 +81,8 @@ int run_report_exhaustive(const Options &opt)
         cmd += " --samples " + std::to_string(opt.samples);
     if (!opt.bounds.empty())
         cmd += " --bounds " + opt.bounds;
+    if (!opt.cache.empty())
+        cmd += " --cache FILE";
     if (!opt.svg_dir.empty())
         cmd += " --svg-dir " + opt.svg_dir;
     const std::string head =

@@ -123,7 +123,8 @@ private:
         }
         ++s.ok;
         s.sum += diff;
-        s.sum_abs += std::fabs(diff);
+        s.sum_abs += ad;
+        scaled(x, ad / std::max(1.0, ae * 0x1p-30));
         const std::int64_t off = static_cast<std::int64_t>(r) - static_cast<std::int64_t>(fl);
         offsets(x, off, e < 0 ? static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::ceil(e)) : off, e < 0);
         return c;
@@ -146,6 +147,7 @@ private:
         ++s.ok;
         s.sum += static_cast<double>(diff);
         s.sum_abs += static_cast<double>(std::fabs(diff));
+        scaled(x, std::fabs(diff) / std::max(1.0L, std::fabs(e) * 0x1p-30L));
         if (std::fabs(diff) > s.max_abs) {
             s.max_abs = std::fabs(diff);
             s.at = x;
@@ -166,6 +168,14 @@ private:
         const std::int64_t off = static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::floor(e));
         offsets(x, off, e < 0 ? static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::ceil(e)) : off, e < 0);
         return c;
+    }
+
+    void scaled(std::int32_t x, ld v)
+    {
+        if (v > s.max_scaled) {
+            s.max_scaled = v;
+            s.max_scaled_at = x;
+        }
     }
 
     /* off = raw - floor(e); toward = raw - trunc(e), read with e's sign for the magnitude. */
@@ -217,6 +227,10 @@ void merge(Stats &a, const Stats &b)
     a.sum += b.sum;
     a.sum_abs += b.sum_abs;
     a.max_ratio = std::max(a.max_ratio, b.max_ratio);
+    if (b.max_scaled > a.max_scaled || (b.max_scaled == a.max_scaled && b.max_scaled_at < a.max_scaled_at)) {
+        a.max_scaled = b.max_scaled;
+        a.max_scaled_at = b.max_scaled_at;
+    }
     if (b_empty)
         return;
     a.ok += b.ok;
@@ -498,6 +512,12 @@ int half_turn_dir(std::int32_t x, unsigned f, double shift, ld shift_ld, int eve
     return (static_cast<std::int64_t>(k0) & 1) == 0 ? even_sign : -even_sign;
 }
 int sin_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1); }
+/* tan rises between its poles at pi/2 + k pi: the half-turns of sin. */
+int tan_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1) != 0; }
+/* asin and acos are defined for |x| <= 1, that is |raw| <= 2^frac. */
+bool in_unit(std::int32_t x, unsigned f) { return f == 31 || (x >= -(std::int64_t{1} << f) && x <= (std::int64_t{1} << f)); }
+int asin_dir(std::int32_t x, unsigned f) { return in_unit(x, f) && x != INT32_MAX && in_unit(x + 1, f) ? 1 : 0; }
+int acos_dir(std::int32_t x, unsigned f) { return -asin_dir(x, f); }
 int cos_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, 0, 0, -1); }
 
 } // namespace
@@ -534,6 +554,14 @@ const std::vector<Unary> &unary_functions()
          [](std::int32_t x, unsigned f) { return ul(std::sin(vl(x, f)), f); }, sin_dir},
         {"cos", qv_cosx, [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::cos(vl(x, f)), f); }, cos_dir},
+        {"atan", qv_atanx, [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::atan(vl(x, f)), f); }, rising},
+        {"asin", qv_asinx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::asin(vd(x, f)), f) : kNaN; },
+         [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::asin(vl(x, f)), f) : ld(kNaN); }, asin_dir},
+        {"acos", qv_acosx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::acos(vd(x, f)), f) : kNaN; },
+         [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::acos(vl(x, f)), f) : ld(kNaN); }, acos_dir},
+        {"tan", qv_tanx, [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::tan(vl(x, f)), f); }, tan_dir},
     };
     return table;
 }
@@ -688,8 +716,8 @@ bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *
             continue;
         std::string rest;
         if (!(words >> fracs >> m >> b.min >> b.max) || (words >> rest) ||
-            (m != "err" && m != "floor" && m != "trunc") || b.min > b.max) {
-            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc min max\"";
+            (m != "err" && m != "floor" && m != "trunc" && m != "scaled") || b.min > b.max) {
+            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc|scaled min max\"";
             return false;
         }
         unsigned lo = 0, hi = 0;
@@ -726,6 +754,9 @@ bool within(const Bound &b, const Stats &s, double *lo, double *hi)
     if (b.measure == "err") {
         *lo = static_cast<double>(s.min_err);
         *hi = static_cast<double>(s.max_err);
+    } else if (b.measure == "scaled") {
+        *lo = 0;
+        *hi = static_cast<double>(s.max_scaled);
     } else if (b.measure == "floor") {
         *lo = static_cast<double>(s.min_floor);
         *hi = static_cast<double>(s.max_floor);
@@ -769,6 +800,57 @@ struct UnaryRow {
 
 } // namespace
 
+std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs)
+{
+    return fmt("%s %u inputs %llu ok %llu wrapped %llu under %llu domain %llu max %.9Lf at %d raw %d exact %.9Lf "
+               "err %.9Lf %d %.9Lf %d floor %lld %d %lld %d trunc %lld %d %lld %d steps %llu wrong %llu %d "
+               "mean %.9f %.9f secs %.1f scaled %.9Lf %d\n",
+               fn.c_str(), frac, static_cast<unsigned long long>(s.inputs), static_cast<unsigned long long>(s.ok),
+               static_cast<unsigned long long>(s.wrapped), static_cast<unsigned long long>(s.underflow),
+               static_cast<unsigned long long>(s.domain), s.max_abs, s.at, s.at_raw, s.at_exact, s.min_err,
+               s.min_err_at, s.max_err, s.max_err_at, static_cast<long long>(s.min_floor), s.min_floor_at,
+               static_cast<long long>(s.max_floor), s.max_floor_at, static_cast<long long>(s.min_trunc),
+               s.min_trunc_at, static_cast<long long>(s.max_trunc), s.max_trunc_at,
+               static_cast<unsigned long long>(s.steps), static_cast<unsigned long long>(s.wrong_way), s.wrong_at,
+               s.ok ? s.sum / static_cast<double>(s.ok) : 0.0, s.ok ? s.sum_abs / static_cast<double>(s.ok) : 0.0,
+               secs, s.max_scaled, s.max_scaled_at);
+}
+
+bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, Stats *s, double *secs)
+{
+    std::istringstream w(line);
+    std::string k[16];
+    unsigned long long n[8];
+    long long off[4];
+    double mean = 0, mean_abs = 0;
+    Stats t;
+    if (!(w >> *fn >> *frac >> k[0] >> n[0] >> k[1] >> n[1] >> k[2] >> n[2] >> k[3] >> n[3] >> k[4] >> n[4] >> k[5] >>
+          t.max_abs >> k[6] >> t.at >> k[7] >> t.at_raw >> k[8] >> t.at_exact >> k[9] >> t.min_err >> t.min_err_at >>
+          t.max_err >> t.max_err_at >> k[10] >> off[0] >> t.min_floor_at >> off[1] >> t.max_floor_at >> k[11] >>
+          off[2] >> t.min_trunc_at >> off[3] >> t.max_trunc_at >> k[12] >> n[5] >> k[13] >> n[6] >> t.wrong_at >>
+          k[14] >> mean >> mean_abs >> k[15] >> *secs) ||
+        k[0] != "inputs" || k[5] != "max" || k[10] != "floor" || k[15] != "secs")
+        return false;
+    std::string key;
+    if (w >> key && key == "scaled")
+        w >> t.max_scaled >> t.max_scaled_at;
+    t.inputs = n[0];
+    t.ok = n[1];
+    t.wrapped = n[2];
+    t.underflow = n[3];
+    t.domain = n[4];
+    t.steps = n[5];
+    t.wrong_way = n[6];
+    t.min_floor = off[0];
+    t.max_floor = off[1];
+    t.min_trunc = off[2];
+    t.max_trunc = off[3];
+    t.sum = mean * static_cast<double>(t.ok);
+    t.sum_abs = mean_abs * static_cast<double>(t.ok);
+    *s = t;
+    return true;
+}
+
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -808,13 +890,36 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
 
     std::vector<UnaryRow> rows;
     const auto t_unary = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string, UnaryRow>> cached;
+    if (!o.cache.empty()) {
+        std::ifstream in(o.cache);
+        std::string line, name;
+        UnaryRow r{nullptr, 0, {}, 0};
+        while (std::getline(in, line))
+            if (parse_cache_line(line, &name, &r.frac, &r.s, &r.secs))
+                cached.emplace_back(name, r);
+    }
+    double unary_secs = 0;
     for (const Unary *u : fns)
         for (unsigned f : o.fracs) {
+            const auto hit = std::find_if(cached.rbegin(), cached.rend(), [&](const auto &c) {
+                return c.first == u->name && c.second.frac == f;
+            });
+            if (hit != cached.rend()) {
+                rows.push_back({u, f, hit->second.s, hit->second.secs});
+                unary_secs += hit->second.secs;
+                continue;
+            }
             const auto t0 = std::chrono::steady_clock::now();
             const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? fmt("%s @%u, every input", u->name, f) : "");
             rows.push_back({u, f, s, since(t0)});
+            unary_secs += rows.back().secs;
+            if (!o.cache.empty()) {
+                std::ofstream out(o.cache, std::ios::app);
+                out << cache_line(u->name, f, s, rows.back().secs);
+            }
         }
-    const double unary_secs = since(t_unary);
+    (void)t_unary;
 
     std::string out;
     /* Summary: largest error per function and frac. */
