@@ -178,8 +178,11 @@ QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_logx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
 /* x^y = 2^(y log2 x): x with xfrac bits (x >= 0), y with yfrac bits; result with xfrac bits,
- * truncated. log2 x keeps 26 to 30 fraction bits (fewer for larger |log2 x|), so the error
- * grows with |y|; log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
+ * truncated. log2 x keeps g = 26 to 30 fraction bits (30 for |floor(log2 x)| <= 1, one less per
+ * doubling, 26 from 16), so the error grows with |y|: the result is the exact power times
+ * 2^d (1 + m), truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31, a relative
+ * error near |y| max(1, |log2 x|) 2^-31 (thousands of units for |y| in the thousands);
+ * log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
  * Checked in this order, each giving errno = EDOM and 0: xfrac > 31, yfrac > 31, x < 0, x = 0
  * with y < 0. 0^y = 0 for y >= 0 (0^0 too), errno untouched. Overflow and underflow follow
  * the exponentials with e counted for the result: low 32 bits of m << e up to e = 31, 0 for
@@ -189,8 +192,10 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
 
 /* sin x, cos x of an angle x in radians; argument and result with frac fraction bits. The
- * magnitude of the result (31 bits, within 2.5 units of 2^-31) is truncated to frac bits and the
- * sign applied after, so sin(-x) = -sin(x) and cos(-x) = cos(x) exactly. Every x is accepted;
+ * magnitude of the result (31 bits, within 2.5 units of 2^-31 of the sine of the reduced angle)
+ * is truncated to frac bits and the sign applied after, so cos(-x) = cos(x) and sin(-x) =
+ * -sin(x) exactly, except at x = 0 for frac 31: sin(0) is 1 (2^-31), which -0 cannot negate.
+ * Every x is accepted;
  * the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10 that grows with |x|
  * (below 4e-6 rad at frac 16). At frac 31, cos of angles near 0 is 1.0, which does not fit
  * and wraps to INT32_MIN. frac > 31: errno = EDOM, returns 0. No division. */
