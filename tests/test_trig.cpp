@@ -177,8 +177,9 @@ TEST(SinCos, SymmetryAndPhases)
     for (int iter = 0; iter < 20000; ++iter) {
         const int32_t x = iter & 1 ? rng.nexti32() & kMax : rng.spread32() & kMax;
         const uint32_t f = static_cast<uint32_t>(iter % 32);
-        if (x != 0 || f != 31) /* sin(0) at frac 31 is 1 (2^-31), which -0 cannot negate */
+        if (x != 0 || f != 31) { /* sin(0) at frac 31 is 1 (2^-31), which -0 cannot negate */
             ASSERT_EQ(qv_sinx(-x, f), neg(qv_sinx(x, f))) << x << " @" << f;
+        }
         ASSERT_EQ(qv_cosx(-x, f), qv_cosx(x, f)) << x << " @" << f;
         const uint32_t m = rng.next32();
         const int32_t s = qv_sin_phase(m, f, 0), c = qv_sin_phase(m, f, 1);
