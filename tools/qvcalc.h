@@ -163,6 +163,8 @@ struct Options {
 bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
+/* The report's paragraph on the functions that are exact by rule and not measured. */
+extern const char *const kExactFunctions;
 /* The plots the report links, written into opt.svg_dir; false (after the message) when one
  * cannot be written. */
 bool report_plots(const Options &opt, std::string *links);

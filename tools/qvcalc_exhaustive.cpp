@@ -921,29 +921,44 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         }
     (void)t_unary;
 
+    /* The tables show the headline counts among those measured (all of them if none is one);
+     * the bounds below use every count. */
+    std::vector<unsigned> shown;
+    for (unsigned f : {0u, 8u, 16u, 24u, 30u, 31u})
+        if (std::find(o.fracs.begin(), o.fracs.end(), f) != o.fracs.end())
+            shown.push_back(f);
+    if (shown.empty())
+        shown = o.fracs;
+    const auto row_at = [&](const Unary *u, unsigned f) -> const UnaryRow & {
+        return *std::find_if(rows.begin(), rows.end(), [&](const UnaryRow &r) { return r.fn == u && r.frac == f; });
+    };
+    std::string list;
+    for (std::size_t i = 0; i < o.fracs.size(); ++i)
+        list += fmt(i ? ", %u" : "%u", o.fracs[i]);
+
     std::string out;
     /* Summary: largest error per function and frac. */
     out += "## One-argument functions: every input\n\n";
-    out += fmt("Every one of the 2^32 arguments at each fraction count, %s on %u threads.\n\n",
-               seconds(unary_secs).c_str(), hw);
+    out += fmt("Every one of the 2^32 arguments at each fraction count (%s), %s on %u threads in all.\n\n",
+               list.c_str(), seconds(unary_secs).c_str(), hw);
     std::string head = "| function |", rule = "|---|";
-    for (unsigned f : o.fracs) {
+    for (unsigned f : shown) {
         head += fmt(" frac %u |", f);
         rule += "---:|";
     }
     out += "Largest |error|, units of the last place:\n\n" + head + "\n" + rule + "\n";
-    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
-        out += fmt("| %s |", rows[i].fn->name);
-        for (std::size_t k = 0; k < o.fracs.size(); ++k)
-            out += fmt(" %s |", max_text(rows[i + k].s).c_str());
+    for (const Unary *u : fns) {
+        out += fmt("| %s |", u->name);
+        for (unsigned f : shown)
+            out += fmt(" %s |", max_text(row_at(u, f).s).c_str());
         out += "\n";
     }
     out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
-           "against it), of the steps judged:\n\n" + head + "\n" + rule + "\n";
-    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
-        out += fmt("| %s |", rows[i].fn->name);
-        for (std::size_t k = 0; k < o.fracs.size(); ++k)
-            out += fmt(" %s |", count(rows[i + k].s.wrong_way).c_str());
+           "against it):\n\n" + head + "\n" + rule + "\n";
+    for (const Unary *u : fns) {
+        out += fmt("| %s |", u->name);
+        for (unsigned f : shown)
+            out += fmt(" %s |", count(row_at(u, f).s.wrong_way).c_str());
         out += "\n";
     }
     out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "
@@ -951,6 +966,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     out += "|---|---:|---:|---|---|---|---|---|---:|---:|---:|---:|---:|---:|\n";
     for (const UnaryRow &r : rows) {
         const Stats &s = r.s;
+        if (std::find(shown.begin(), shown.end(), r.frac) == shown.end())
+            continue;
         if (s.ok)
             out += fmt("| %s | %u | %.2Lf | %s (%d) | %d, %.2Lf | %.2Lf .. %.2Lf | %lld .. %lld | %lld .. %lld | %s | %s | %s | %s | %s | %s |\n",
                        r.fn->name, r.frac, s.max_abs, value(s.at, r.frac).c_str(), s.at, s.at_raw, s.at_exact,
@@ -969,13 +986,17 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         out += "Each bound of tests/accuracy_bounds.txt against the range measured over every input "
                "(err: result − exact; floor: result − floor(exact); trunc: |result| − floor(|exact|), the "
                "magnitude above the truncated exact value):\n\n";
-        out += "| function | fracs | measure | stated | measured | holds |\n|---|---|---|---|---|---|\n";
+        out += "| function | fracs | measure | stated | measured | fracs measured | holds |\n|---|---|---|---|---|---:|---|\n";
         for (const Bound &b : *o.bounds) {
             double lo = 0, hi = 0;
             bool ok = true, any = false;
             double mlo = 0, mhi = 0;
+            unsigned covered = 0;
             for (const UnaryRow &r : rows) {
-                if (r.fn->name != b.fn || r.frac < b.frac_lo || r.frac > b.frac_hi || r.s.ok == 0)
+                if (r.fn->name != b.fn || r.frac < b.frac_lo || r.frac > b.frac_hi)
+                    continue;
+                ++covered;
+                if (r.s.ok == 0)
                     continue;
                 ok = within(b, r.s, &lo, &hi) && ok;
                 mlo = any ? std::min(mlo, lo) : lo;
@@ -984,9 +1005,10 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             }
             if (!ok)
                 ++*violations;
-            out += fmt("| %s | %u–%u | %s | %g .. %g | %s | %s |\n", b.fn.c_str(), b.frac_lo, b.frac_hi,
-                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "not measured",
-                       !any ? "–" : ok ? "yes" : "**no**");
+            out += fmt("| %s | %s | %s | %g .. %g | %s | %u of %u | %s |\n", b.fn.c_str(),
+                       b.frac_lo == b.frac_hi ? fmt("%u", b.frac_lo).c_str() : fmt("%u–%u", b.frac_lo, b.frac_hi).c_str(),
+                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "–", covered,
+                       b.frac_hi - b.frac_lo + 1, !any ? "–" : ok ? "yes" : "**no**");
         }
     }
 
@@ -1035,7 +1057,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                            all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
                            all_groups.max_ratio[i]);
     }
-    out += fmt("\nTotal time: %s.\n", seconds(since(t_all)).c_str());
+    out += fmt("\nThis run: %s (rows read from a cache count their own time above).\n", seconds(since(t_all)).c_str());
     return out;
 }
 
