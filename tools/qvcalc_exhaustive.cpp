@@ -583,7 +583,7 @@ std::int32_t any(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
 /* log2 of |y log2 x| as a group 0..63 (group 32 holds 1 to 2), -1 where it is 0. */
 int pow_group(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
 {
-    const ld z = std::fabs(vl(b, yf) * std::log2(vl(a, f)));
+    const double z = std::fabs(vd(b, yf) * std::log2(vd(a, f)));
     if (!(z > 0))
         return -1;
     return std::clamp(static_cast<int>(std::floor(std::log2(z))) + 32, 0, 63);
@@ -595,11 +595,12 @@ int pow_group(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
  * is exact * 2^d (1 + m) truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31. */
 ld pow_bound(std::int32_t a, std::int32_t b, unsigned f, unsigned yf, ld e)
 {
-    const std::int32_t n = static_cast<std::int32_t>(std::floor(std::log2(vl(a, f))));
+    const std::int32_t n = 31 - __builtin_clz(static_cast<std::uint32_t>(a)) - static_cast<std::int32_t>(f);
     const std::uint32_t mag = static_cast<std::uint32_t>(n < 0 ? -n : n) | 1u;
     const int g = __builtin_clz(mag) - 1;
-    const ld d = std::fabs(vl(b, yf)) * (std::ldexp(1.0L, -(g + 1)) + 3 * std::ldexp(1.0L, -31)) + std::ldexp(1.0L, -g);
-    return std::fabs(e) * (std::exp2(d) * (1 + 3 * std::ldexp(1.0L, -31)) - 1) + 1;
+    const double d = std::fabs(vd(b, yf)) * (std::ldexp(1.0, -(g + 1)) + 3 * 0x1p-31) + std::ldexp(1.0, -g);
+    const double m = 3 * 0x1p-31; /* 2^d (1 + m) - 1, without the cancellation */
+    return std::fabs(e) * static_cast<ld>(std::expm1(d * 0.693147180559945309) * (1 + m) + m) + 1;
 }
 
 /* qv_rdivx with a record of qv_invx: mant is within -1/4 .. +2 units of 2^61 / c (see
@@ -620,12 +621,14 @@ std::int32_t call_rdiv_isqrt(std::int32_t a, std::int32_t x, unsigned f, unsigne
     qv_isqrtx(x, f, &rec);
     return errno != 0 ? 0 : qv_rdivx(a, &rec);
 }
+/* In double: x and y are exact there, and pow's error (below 1e-6 units where the result fits)
+ * does not show in the figures printed; long double would triple the run. */
 ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
 {
-    const ld x = vl(a, f), y = vl(b, yf);
+    const double x = vd(a, f), y = vd(b, yf);
     if (x < 0 || (x == 0 && y < 0))
         return NAN;
-    return x == 0 ? 0 : positive(ul(std::pow(x, y), f)); /* never 0 for x > 0 */
+    return x == 0 ? 0 : positive(static_cast<ld>(ud(std::pow(x, y), f))); /* never 0 for x > 0 */
 }
 
 } // namespace
@@ -816,6 +819,18 @@ std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, dou
                secs, s.max_scaled, s.max_scaled_at);
 }
 
+namespace {
+
+/* Cache keys of the two-argument rows: "pair:NAME:SAMPLES" with the name's spaces as '_'. */
+std::string pair_key(const Binary &b, std::uint64_t n)
+{
+    std::string name = b.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return "pair:" + name + ":" + count(n);
+}
+
+} // namespace
+
 bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, Stats *s, double *secs)
 {
     std::istringstream w(line);
@@ -831,9 +846,14 @@ bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, 
           k[14] >> mean >> mean_abs >> k[15] >> *secs) ||
         k[0] != "inputs" || k[5] != "max" || k[10] != "floor" || k[15] != "secs")
         return false;
-    std::string key;
-    if (w >> key && key == "scaled")
-        w >> t.max_scaled >> t.max_scaled_at;
+    for (std::string key; w >> key;) {
+        if (key == "scaled")
+            w >> t.max_scaled >> t.max_scaled_at;
+        else if (key == "b")
+            w >> t.at_b;
+        else if (key == "ratio")
+            w >> t.max_ratio;
+    }
     t.inputs = n[0];
     t.ok = n[1];
     t.wrapped = n[2];
@@ -1017,12 +1037,50 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         out += "\n## Two-argument functions: seeded samples\n\n";
         std::string body, growth;
         GroupStats all_groups;
+        double pairs_secs = 0;
         for (const Binary &b : binary_functions()) {
-            for (unsigned f : o.fracs) {
-                const auto t0 = std::chrono::steady_clock::now();
+            for (unsigned f : shown) {
+                auto t0 = std::chrono::steady_clock::now();
                 GroupStats g;
-                const Stats s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
-                                              b.group != nullptr ? &g : nullptr);
+                Stats s;
+                double secs = -1;
+                const std::string key = pair_key(b, o.samples);
+                if (!o.cache.empty()) {
+                    std::ifstream in(o.cache);
+                    std::string line, name;
+                    Stats t;
+                    unsigned lf = 0;
+                    double ls = 0;
+                    while (std::getline(in, line)) {
+                        if (parse_cache_line(line, &name, &lf, &t, &ls) && name == key && lf == f) {
+                            s = t;
+                            secs = ls;
+                            g = GroupStats{};
+                        }
+                        std::istringstream w(line);
+                        std::string gk;
+                        int gi = 0;
+                        if (w >> gk >> lf >> gi && gk == "group:" + key.substr(5) && lf == f && gi >= 0 && gi < 64)
+                            w >> g.ok[gi] >> g.max_abs[gi] >> g.max_rel[gi] >> g.max_ratio[gi];
+                    }
+                }
+                if (secs < 0) {
+                    s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
+                                      b.group != nullptr ? &g : nullptr);
+                    secs = since(t0);
+                    if (!o.cache.empty()) {
+                        std::string line = cache_line(key, f, s, secs);
+                        line.pop_back();
+                        line += fmt(" b %d ratio %.9Lf\n", s.at_b, s.max_ratio);
+                        for (int i = 0; i < 64; ++i)
+                            if (g.ok[i] != 0)
+                                line += fmt("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf\n", key.substr(5).c_str(), f, i,
+                                            static_cast<unsigned long long>(g.ok[i]), g.max_abs[i], g.max_rel[i],
+                                            g.max_ratio[i]);
+                        std::ofstream(o.cache, std::ios::app) << line;
+                    }
+                }
+                pairs_secs += secs;
                 const unsigned yf = b.yfrac ? b.yfrac : f;
                 body += fmt("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", b.name, f, b.domain,
                             count(s.inputs).c_str(), max_text(s).c_str(),
@@ -1031,7 +1089,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                             s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
                             b.bound != nullptr ? fmt("%.4Lf", s.max_ratio).c_str() : "–",
                             count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
-                            seconds(since(t0)).c_str());
+                            seconds(secs).c_str());
                 if (std::string(b.name) == "pow (any y)")
                     for (int i = 0; i < 64; ++i) {
                         all_groups.ok[i] += g.ok[i];
@@ -1041,7 +1099,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     }
             }
         }
-        out += fmt("%s samples per row, %s in all.\n\n", count(o.samples).c_str(), seconds(since(t_pairs)).c_str());
+        out += fmt("%s samples per row at each frac of the tables above, %s in all.\n\n", count(o.samples).c_str(),
+                   seconds(pairs_secs).c_str());
+        (void)t_pairs;
         out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
                "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
         out += "|---|---:|---|---:|---:|---|---|---:|---:|---:|---:|---:|---:|\n" + body;
