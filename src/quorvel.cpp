@@ -1067,7 +1067,17 @@ extern constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab = {{
  * m = ~(u << 2) with u << 2 cut to 32 bits first (one unit below 1 - fraction).
  * Polynomial in h (offset as a 32-bit fraction), powers and terms from high product words;
  * the sum S has 34 fraction bits and R = round(S / 8) has 31, |R - 2^31 |sin theta|| < 2.5,
- * R <= 2^31. The magnitude is truncated to frac bits and the quadrant's sign applied last. */
+ * R <= 2^31. The magnitude is truncated to frac bits and the quadrant's sign applied last.
+ * Error of the result, in its units 2^-frac, against the sine of the true angle x:
+ *   the constant's shortfall turns the angle by 1.12e-10 |x| rad, below 1.12e-10 2^31 = 0.241
+ *     units at every frac (|x| < 2^(31 - frac));
+ *   u keeps 30 fraction bits of a quarter turn: the cut moves the angle by less than
+ *     (pi/2) 2^-30 rad, pi 2^(frac - 31) units (the mirror's one unit below stays within it);
+ *   R adds 2.5 2^(frac - 31) units, and truncating the magnitude to frac bits below 1 unit
+ *     (none at frac 31, where R is the result).
+ * So |error| < 1.25 + 5.7 2^(frac - 31) below frac 31 (1.29 up to frac 24, 4.1 at 30) and
+ * < 5.9 at 31. Over every input the measured worst is 1.24 at frac 8 and 16, 1.27 at 24,
+ * 2.69 at 30 and 4.36 at 31 (docs/accuracy.md). */
 int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 {
     if (frac >= 32) [[unlikely]]

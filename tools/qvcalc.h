@@ -151,7 +151,7 @@ struct Options {
     long points = 1000;
     /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
     bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
-    bool points_given = false, svg_given = false;
+    bool points_given = false, svg_given = false, cached_only = false;
     std::vector<unsigned> fracs;
     std::vector<std::string> only; /* --functions */
     std::string bounds, cache;

@@ -55,6 +55,9 @@ int run_report_exhaustive(const Options &opt)
     ro.samples = static_cast<std::uint64_t>(opt.samples);
     ro.threads = opt.threads;
     ro.cache = opt.cache;
+    ro.cached_only = opt.cached_only;
+    if (ro.cached_only && ro.cache.empty())
+        fail("--cached-only needs --cache FILE");
     std::vector<qvexh::Bound> bounds;
     if (!opt.bounds.empty()) {
         std::string error;
@@ -83,6 +86,8 @@ int run_report_exhaustive(const Options &opt)
         cmd += " --bounds " + opt.bounds;
     if (!opt.cache.empty())
         cmd += " --cache FILE";
+    if (opt.cached_only)
+        cmd += " --cached-only";
     if (!opt.svg_dir.empty())
         cmd += " --svg-dir " + opt.svg_dir;
     const std::string head =

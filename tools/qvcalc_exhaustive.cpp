@@ -930,6 +930,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 unary_secs += hit->second.secs;
                 continue;
             }
+            if (o.cached_only)
+                continue;
             const auto t0 = std::chrono::steady_clock::now();
             const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? fmt("%s @%u, every input", u->name, f) : "");
             rows.push_back({u, f, s, since(t0)});
@@ -949,8 +951,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             shown.push_back(f);
     if (shown.empty())
         shown = o.fracs;
-    const auto row_at = [&](const Unary *u, unsigned f) -> const UnaryRow & {
-        return *std::find_if(rows.begin(), rows.end(), [&](const UnaryRow &r) { return r.fn == u && r.frac == f; });
+    const auto row_at = [&](const Unary *u, unsigned f) -> const UnaryRow * {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const UnaryRow &r) { return r.fn == u && r.frac == f; });
+        return it == rows.end() ? nullptr : &*it;
     };
     std::string list;
     for (std::size_t i = 0; i < o.fracs.size(); ++i)
@@ -961,6 +964,19 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     out += "## One-argument functions: every input\n\n";
     out += fmt("Every one of the 2^32 arguments at each fraction count (%s), %s on %u threads in all.\n\n",
                list.c_str(), seconds(unary_secs).c_str(), hw);
+    if (o.cached_only) {
+        std::string missing;
+        for (const Unary *u : fns) {
+            std::string fr;
+            for (unsigned f : o.fracs)
+                if (row_at(u, f) == nullptr)
+                    fr += fmt(fr.empty() ? "%u" : ", %u", f);
+            if (!fr.empty())
+                missing += fmt("%s%s (%s)", missing.empty() ? "" : "; ", u->name, fr.c_str());
+        }
+        if (!missing.empty())
+            out += "Not run over every input (read from the cache only, which lacks them): " + missing + ".\n\n";
+    }
     std::string head = "| function |", rule = "|---|";
     for (unsigned f : shown) {
         head += fmt(" frac %u |", f);
@@ -970,7 +986,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     for (const Unary *u : fns) {
         out += fmt("| %s |", u->name);
         for (unsigned f : shown)
-            out += fmt(" %s |", max_text(row_at(u, f).s).c_str());
+            out += fmt(" %s |", row_at(u, f) ? max_text(row_at(u, f)->s).c_str() : "not run");
         out += "\n";
     }
     out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
@@ -978,7 +994,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     for (const Unary *u : fns) {
         out += fmt("| %s |", u->name);
         for (unsigned f : shown)
-            out += fmt(" %s |", count(row_at(u, f).s.wrong_way).c_str());
+            out += fmt(" %s |", row_at(u, f) ? count(row_at(u, f)->s.wrong_way).c_str() : "not run");
         out += "\n";
     }
     out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "

@@ -150,6 +150,7 @@ struct ReportOptions {
      * there are read instead of measured, rows measured are appended, so that a long run can
      * be resumed and its results reused. Empty: none. Keep one per build of the library. */
     std::string cache;
+    bool cached_only = false; /* rows not in the cache are left out, not measured */
 };
 
 /* One cache line of fn at frac, and back (false for a line that is not one). */
