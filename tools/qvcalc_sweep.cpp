@@ -81,13 +81,6 @@ bool takes_pairs(Shape s)
            s == Shape::X_FRAC_Y_FRAC;
 }
 
-/* A sweep varies x alone (pow: with y fixed by --y). */
-bool sweepable(const Func &fn)
-{
-    return fn.sampled() && (fn.shape == Shape::X_FRAC || fn.shape == Shape::X_FRAC_REC ||
-                            fn.shape == Shape::X_FRAC_Y_FRAC);
-}
-
 /* The fraction count of the second word of a pair: pow's exponent is sampled at 16 bits
  * whatever the base's count; the others share the count. */
 constexpr unsigned kPowYFrac = 16;
@@ -135,7 +128,8 @@ Sample draw_pair(Domain d, unsigned f, Rng &rng)
 
 struct Stats {
     long points = 0, ok = 0, wrapped = 0, underflow = 0, domain = 0;
-    ld sum = 0, sum_abs = 0, max_abs = -1, min_err = 0, max_err = 0;
+    ld sum = 0, sum_abs = 0, max_abs = -1;
+    ld min_err = INFINITY, max_err = -INFINITY; /* over the judged points only */
     Sample at{0, 0};
     int32_t at_result = 0;
     ld at_exact = 0;
@@ -214,6 +208,13 @@ bool cannot_write(const std::string &path)
 
 } // namespace
 
+/* A sweep varies x alone (pow: with y fixed by --y). */
+bool sweepable(const Func &fn)
+{
+    return fn.sampled() && (fn.shape == Shape::X_FRAC || fn.shape == Shape::X_FRAC_REC ||
+                            fn.shape == Shape::X_FRAC_Y_FRAC);
+}
+
 /* ---- Sweep mode ------------------------------------------------------------------------------- */
 
 int run_sweep(const Options &opt)
@@ -234,6 +235,8 @@ int run_sweep(const Options &opt)
     const bool with_y = fn->shape == Shape::X_FRAC_Y_FRAC;
     if (opt.y_given && !with_y)
         fail("option --y applies to pow only");
+    if (!opt.yfrac_opt.empty() && !with_y)
+        fail("option --yfrac does not apply to a sweep of " + fn->shortname + " (only to pow's exponent)");
     int32_t y = 0;
     if (with_y) {
         const Parsed p = parse_fixed(opt.y, c.yf);
