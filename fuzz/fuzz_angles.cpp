@@ -72,8 +72,8 @@ void check_unary(int which, std::int32_t x, std::uint32_t f)
     const ld v = std::ldexp(static_cast<ld>(x), -static_cast<int>(f));
     if (x != INT32_MIN) {
         const std::int32_t neg = fn(-x, f);
-        if (which == 2)
-            QV_CHECK(neg == low32(static_cast<std::int64_t>(rounded_word(kPi, f)) - got),
+        if (which == 2) /* acos: pi minus it, for x != 0 (pi/2 rounded twice need not be pi) */
+            QV_CHECK(x == 0 || neg == low32(static_cast<std::int64_t>(rounded_word(kPi, f)) - got),
                      "qv_acosx(%d, %u) = %d, qv_acosx(%d) = %d: not pi minus it", x, f, got, -x,
                      neg);
         else
