@@ -23,6 +23,8 @@
 
 #include <stdint.h>
 
+#include "quorvel_version.h" /* QUORVEL_VERSION_MAJOR, _MINOR, _PATCH: the release */
+
 #if defined(QUORVEL_BUILD) && defined(__GNUC__)
 #define QV_API __attribute__((visibility("default")))
 #else
@@ -43,7 +45,8 @@ typedef struct qv_rdiv {
     int32_t shift; /* right-shift count of the product (may be negative: see qv_rdivx) */
 } qv_rdiv_t;
 
-/* Library version: 1.4. */
+/* qv_version and qv_minor are the level of the core interface, 1.4, whose every result is
+ * unchanged in later releases; the release itself is QUORVEL_VERSION_MAJOR/_MINOR/_PATCH. */
 QV_API extern const int32_t qv_version; /* 1 */
 QV_API extern const int32_t qv_minor;   /* 4 */
 

@@ -19,6 +19,10 @@
 #ifndef QUORVEL_HPP
 #define QUORVEL_HPP
 
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error "quorvel.hpp needs C++20 (-std=c++20, or quorvel::cxx in CMake); C code uses quorvel.h"
+#endif
+
 #include "quorvel.h"
 
 #include <compare>

@@ -11,6 +11,10 @@
 #ifndef QUORVEL_IO_HPP
 #define QUORVEL_IO_HPP
 
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error "quorvel_io.hpp needs C++20 (-std=c++20, or quorvel::cxx in CMake); C code uses quorvel.h"
+#endif
+
 #include "quorvel.hpp"
 
 #include <limits>

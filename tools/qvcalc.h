@@ -124,6 +124,8 @@ const std::vector<Func> &functions();
 /* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */
 const Func *find_function(std::string name);
 const char *domain_name(Domain d);
+/* The domain in words, as catalogue.def describes it. */
+const char *domain_summary(Domain d);
 
 /* ---- Judging a result (qvcalc_functions.cpp) ------------------------------------------------- */
 
@@ -137,14 +139,17 @@ Verdict judge(const Outcome &o, unsigned rf, ld *err_units, ld *exact_units);
 
 struct Options {
     Ctx ctx;
-    bool frac_given = false, yf_given = false, digits_given = false;
+    /* The options as typed ("-f" or "--frac"), empty where not given. */
+    std::string frac_opt, yfrac_opt, digits_opt;
     std::vector<std::string> positional;
     std::string from, to, svg, svg_dir, y = "0.5";
     bool from_given = false, to_given = false, log_spacing = false, y_given = false;
-    bool svg_given = false, points_given = false;
+    bool help = false;
     long points = 1000;
 };
 
+/* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
+bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
 

@@ -353,6 +353,23 @@ const char *domain_name(Domain d)
     return "?";
 }
 
+const char *domain_summary(Domain d)
+{
+    switch (d) {
+    case Domain::any: return "every word";
+    case Domain::integer: return "an integer n with n * 2^frac in range";
+    case Domain::positive: return "x > 0, spread in log from 2^-frac up";
+    case Domain::angle: return "[-pi, pi] radians";
+    case Domain::exp2_arg: return "[-frac, 31 - frac], results that neither vanish nor wrap";
+    case Domain::exp_arg: return "[-frac, 31 - frac] times ln 2, results that neither vanish nor wrap";
+    case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
+    case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
+    case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
+    case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
+    }
+    return "?";
+}
+
 bool Func::sampled() const
 {
     return ref != nullptr && !ref->exact && (ref->one != nullptr || ref->two != nullptr);
