@@ -47,9 +47,10 @@ struct Args {
     float fa[kArgs], fb[kArgs], finv[kArgs];
     double da[kArgs];
     qv_rdiv_t rec[kArgs];
+    char txt[kArgs][24]; /* the value of a as decimal text, for the parsing shapes */
 };
 
-enum class Domain { any, integer, positive, angle, exp2_arg, exp_arg, exp10_arg, factors, divisor,
+enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor,
                     quotient, power };
 
 struct Rng : qvtool::SplitMix64 {
@@ -75,6 +76,7 @@ void draw(Domain d, Rng &r, int32_t &a, int32_t &b)
     case Domain::integer: a = static_cast<int32_t>(r.next32() >> (kFrac + 1)) - (1 << (30 - kFrac)); break;
     case Domain::positive: a = r.log_raw(); break;
     case Domain::angle: a = raw(r.uniform(-M_PI, M_PI)); break;
+    case Domain::unit: a = raw(r.uniform(-1, 1)); break;
     case Domain::exp2_arg: a = raw(r.uniform(-1.0 * kFrac, top)); break;
     case Domain::exp_arg: a = raw(r.uniform(-1.0 * kFrac, top) * M_LN2); break;
     case Domain::exp10_arg: a = raw(r.uniform(-1.0 * kFrac, top) * std::log10(2.0)); break;
@@ -101,6 +103,7 @@ const Args *make_args(Domain d, uint64_t seed)
         s->fa[i] = static_cast<float>(std::ldexp(static_cast<double>(s->a[i]), -static_cast<int>(kFrac)));
         s->fb[i] = static_cast<float>(std::ldexp(static_cast<double>(s->b[i]), -static_cast<int>(kFrac)));
         s->da[i] = std::ldexp(static_cast<double>(s->a[i]), -static_cast<int>(kFrac));
+        std::snprintf(s->txt[i], sizeof s->txt[i], "%.6f", s->da[i]);
         s->finv[i] = s->b[i] != 0 ? 1.0f / s->fb[i] : 0.0f;
         s->rec[i] = {0, 0};
         if (s->b[i] != 0)
@@ -165,6 +168,8 @@ template <auto F> uint32_t X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uint32
     char buf[QV_XTOA_BUFSIZE(6)];
     return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d), kFrac, 6) + buf[1]);
 }
+/* The text's index carries the dependency (d is 0). */
+template <auto F> uint32_t TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.txt[i + d], nullptr, kFrac)); }
 template <auto F> uint32_t X_FRAC_TO_INT(const Args &s, std::size_t i, uint32_t d) { return X_FRAC<F>(s, i, d); }
 template <auto F> uint32_t INT_FRAC(const Args &s, std::size_t i, uint32_t d) { return X_FRAC<F>(s, i, d); }
 template <auto F> uint32_t X_X_FRAC(const Args &s, std::size_t i, uint32_t d) { return X_Y_SCALE<F>(s, i, d); }
@@ -202,6 +207,7 @@ template <auto C> uint32_t cp_X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uin
         return static_cast<uint32_t>(C(buf, sizeof buf, dep(s.fa[i], d), 6) + buf[1]);
     }
 }
+template <auto C> uint32_t cp_TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(s.txt[i + d], nullptr)); }
 /* The shapes whose functions have no float counterpart in the catalogue. */
 template <auto C> uint32_t cp_INT_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
 template <auto C> uint32_t cp_X_FRAC_FRAC(const Args &, std::size_t, uint32_t) { return 0; }

@@ -6,7 +6,7 @@
 #   bash perf/arm-count.sh BUILD_DIR [--thumb THUMB_BUILD_DIR] [--check] [--write DOC [--svg SVG]]
 #
 # BUILD_DIR is an armel build (cmake/toolchain-armel.cmake) holding libquorvel.so and
-# libquorvel_static.a; the driver runs once linked to the shared object (a call goes through
+# libquorvel.a; the driver runs once linked to the shared object (a call goes through
 # the PLT) and once linked statically (no PLT). THUMB_BUILD_DIR, the test command's
 # armel-thumb-minsizerel build, adds a column for its shared object. --check fails when a count
 # exceeds the goal of its catalogue row. The drivers are linked with -z now, so that no lazy
@@ -44,7 +44,7 @@ driver() {
     "$work/$name" >"$work/$name.txt"
 }
 driver driver_shared -L "$build" -Wl,-rpath,"$build" -lquorvel
-driver driver_static "$build/libquorvel_static.a"
+driver driver_static "$build/libquorvel.a"
 arm-linux-gnueabi-size -A "$build/libquorvel.so" >"$work/sizes.txt"
 arm-linux-gnueabi-nm -S -C "$build/libquorvel.so" >"$work/symbols.txt"
 runs=(--run "shared=$work/driver_shared.txt,$work/driver_shared.marks"

@@ -36,9 +36,10 @@ struct args {
     float fa[N], fb[N], finv[N];
     double da[N];
     qv_rdiv_t rec[N];
+    char txt[N][24]; /* the value of a as decimal text, for the parsing shapes */
 };
 
-enum domain_id { D_any, D_integer, D_positive, D_angle, D_exp2_arg, D_exp_arg, D_exp10_arg,
+enum domain_id { D_any, D_integer, D_positive, D_angle, D_unit, D_exp2_arg, D_exp_arg, D_exp10_arg,
                  D_factors, D_divisor, D_quotient, D_power, D_count };
 static struct args dom[D_count];
 static qv_rdiv_t out_rec;
@@ -111,6 +112,8 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define CALL_INT_TO_TEXT(f, s) sink_i = f(text, s->a[i])
 #define CP_INT_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->a[i])
 #define CALL_X_FRAC_N_TO_TEXT(f, s) sink_i = f(text, s->a[i], FRAC, 6)
+#define CALL_TEXT_FRAC(f, s) sink_i = f(s->txt[i], NULL, FRAC)
+#define CP_TEXT_FRAC(c, s) sink_f = c(s->txt[i], NULL)
 #define CP_X_FRAC_N_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->fa[i], 6)
 
 /* The label of a text function names its digit count. */
@@ -131,6 +134,7 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define LABEL_X_FRAC_TO_DOUBLE LABEL_X_FRAC
 #define LABEL_X_FRAC_Y_FRAC LABEL_X_FRAC
 #define LABEL_INT_TO_TEXT LABEL_X_FRAC
+#define LABEL_TEXT_FRAC LABEL_X_FRAC
 
 /* Per row: the function's measurement and the counterpart's. */
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
@@ -183,6 +187,7 @@ static void fill(void)
         dom[D_integer].a[i] = (int32_t)(next() >> (FRAC + 1)) - (1 << (30 - FRAC));
         dom[D_positive].a[i] = log_raw();
         dom[D_angle].a[i] = raw(uniform(-3.141592653589793, 3.141592653589793));
+        dom[D_unit].a[i] = raw(uniform(-1.0, 1.0));
         dom[D_exp2_arg].a[i] = raw(uniform(-FRAC, top));
         dom[D_exp_arg].a[i] = raw(uniform(-FRAC, top) * ln2);
         dom[D_exp10_arg].a[i] = raw(uniform(-FRAC, top) * lg2);
@@ -205,6 +210,7 @@ static void fill(void)
             s->fa[i] = (float)ldexp(s->a[i], -FRAC);
             s->fb[i] = (float)ldexp(s->b[i], -FRAC);
             s->da[i] = ldexp(s->a[i], -FRAC);
+            snprintf(s->txt[i], sizeof s->txt[i], "%.6f", s->da[i]);
             s->finv[i] = s->b[i] != 0 ? 1.0f / s->fb[i] : 0.0f;
             if (s->b[i] != 0)
                 qv_invx(s->b[i], FRAC, &s->rec[i]);

@@ -25,10 +25,10 @@ COLUMNS = {"shared": "ARM, shared (PLT)", "static": "ARM, static", "thumb": "Thu
 # The arguments each domain of tools/catalogue.def gives at the driver's 16 fraction bits.
 DOMAINS = {
     "any": "every word", "integer": "integers in ±2^15", "positive": "2^-16 .. 2^15, log",
-    "angle": "[-π, π]", "exp2_arg": "[-16, 15]", "exp_arg": "[-16, 15] · ln 2",
+    "angle": "[-π, π]", "unit": "[-1, 1]", "exp2_arg": "[-16, 15]", "exp_arg": "[-16, 15] · ln 2",
     "exp10_arg": "[-16, 15] · log10 2", "factors": "a, b in ±2^7",
     "divisor": "a any, \\|b\\| log", "quotient": "\\|b\\| log, \\|a / b\\| < 2^14",
-    "power": "x log, y in [-4, 4]",
+    "power": "x log, y in [-4, 4]", "any text": "every word, as \"%.6f\" text",
 }
 
 
