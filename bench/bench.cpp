@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Host benchmark: every exported function over 4096 pre-generated arguments in its natural
  * domain, beside the float libm equivalent in the same run.
  *

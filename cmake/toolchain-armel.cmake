@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian armel: 32-bit ARM, EABI, soft-float (the compiler's default -march=armv5te
 # -mfloat-abi=soft). Test programs run under user-mode emulation with the cross sysroot.
 #   cmake -S . -B build-armel -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 with SSE2 float arithmetic (no x87 excess precision), built by Debian's
 # i686-linux-gnu cross compiler. The host kernel runs the programs natively (libc6:i386), so
 # CMake treats this as a native build: no CMAKE_SYSTEM_NAME, hence no emulator.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A few results of the library, printed with plain printf. */
 #include <stdio.h>
 

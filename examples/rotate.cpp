@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rotates the corners of a triangle by 30 degrees about the origin with the typed C++ interface.
 // Angles and their sines live in fixed<30> (range +-2), coordinates in fixed<16> (+-32768);
 // to<16>() moves the sine and cosine across. A rotation keeps every distance to the origin,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Counts the ARM instructions each exported function executes per call, beside the soft-float
 # libm counterparts, and prints the table (see docs/performance.md).
 #

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* ARM instruction-count driver: calls every exported function, and the soft-float libm function
  * a user would call instead, over a fixed argument set between two markers, for the
  * insn_count plugin to count (see perf/arm-count.sh).

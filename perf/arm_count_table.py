@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the driver's output and the plugin's markers into the instruction-count table.
 
 Usage: arm_count_table.py DRIVER_OUT MARKS SIZES [--build-type T] [--write DOC]

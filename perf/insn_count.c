@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* QEMU TCG plugin: counts guest instructions executed, and reports the running count at each
  * marker the guest program sets.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the directory holding qemu-plugin.h for the installed qemu-user, fetching it first if
 # DIR does not hold it yet:
 #

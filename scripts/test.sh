@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite: install the cross tools if any is missing, then configure, build and
 # test every configuration below, each in its own build directory under build-test/, and print
 # the ARM instruction counts. Stops at the first failure.
 #
 # Configurations: host gcc; host clang; host clang with address and undefined-behaviour
 # sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel (32-bit ARM
-# soft-float, run under qemu-arm). Each one runs the unit tests, the install test, the same-bits
-# digest and the machine-code checks; the sanitizer build skips the machine-code checks (its
+# soft-float, run under qemu-arm); mips (32-bit MIPS big-endian, run under qemu-mips, GoogleTest
+# built from source). Each one runs the unit tests, the install test, the same-bits digest and
+# the machine-code checks; the sanitizer build skips the machine-code checks (its
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
 # built without that runtime).
+# Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
+# and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
+# libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,6 +42,10 @@ ensure_tools() {
   have i686-linux-gnu-g++ || need+=(g++-i686-linux-gnu)
   [ -e /usr/lib/i386-linux-gnu/cmake/GTest/GTestConfig.cmake ] ||
     { need+=(libgtest-dev:i386); arches+=(i386); }
+  have mips-linux-gnu-g++ || need+=(g++-mips-linux-gnu)
+  have qemu-mips || need+=(qemu-user)
+  # Debian has no mips GoogleTest package: the mips build compiles these sources.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
   [ ${#need[@]} -eq 0 ] && return 0
@@ -67,6 +76,26 @@ configure_build_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
+# build_target_test NAME TARGET CTEST_REGEX [cmake args...]: configure, build TARGET and what it
+# needs only, run the tests matching CTEST_REGEX.
+build_target_test() {
+  local name=$1 target=$2 regex=$3; shift 3
+  local dir=$out/$name
+  echo "=== $name"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" --target "$target" >"$dir.build.log" 2>&1 ||
+    { cat "$dir.build.log"; return 1; }
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$regex"
+}
+
+# digest_opt CC CXX LEVEL: the digest alone at another optimisation level, without NDEBUG (the
+# library's assertions on).
+digest_opt() {
+  build_target_test "digest-$1${3}" qv_digest '^digest$' -DCMAKE_C_COMPILER="$1" \
+    -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3"
+}
+
 ensure_tools
 mkdir -p "$out"
 configure_build_test host-gcc "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
@@ -75,6 +104,19 @@ configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
+# Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
+configure_build_test mips "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
+  -DQUORVEL_BUILD_TESTS=ON
+digest_opt gcc g++ -O0
+digest_opt gcc g++ -O3
+digest_opt clang clang++ -O0
+digest_opt clang clang++ -O3
+build_target_test digest-i686-x87 qv_digest '^digest$' \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" -DCMAKE_{C,CXX}_FLAGS=-mfpmath=387
+build_target_test tsan test_threads '^test_threads$' -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=thread
+build_target_test fuzz fuzzers '^fuzz[.]' -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 
 echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
 bash "$root/perf/arm-count.sh" "$out/armel"

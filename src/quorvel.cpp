@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel: arithmetic, conversions, roots, exponentials, logarithms, power and trigonometry.
  *

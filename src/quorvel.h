@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel: fixed-point arithmetic on plain 32-bit integers.
  *
@@ -223,7 +224,8 @@ QV_API int qv_itoa(char *str, int32_t value);
  * Writes exactly the text and one NUL, touching no byte behind it; needs QV_XTOA_BUFSIZE(ndigits)
  * bytes. Returns the length without the NUL.
  * Errors, all found before anything is written: str = NULL, frac > 31 (unsigned, so
- * negative counts too, also for x = 0), ndigits < 0: errno = EINVAL, returns -1, writes nothing.
+ * negative counts too, also for x = 0), ndigits < 0 or above INT_MAX - 8 (where
+ * QV_XTOA_BUFSIZE is no longer an int): errno = EINVAL, returns -1, writes nothing.
  * Note EINVAL, not EDOM, for the fraction count here. */
 QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
 

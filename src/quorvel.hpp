@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel.hpp: a typed C++20 interface over the C functions of quorvel.h.
  *

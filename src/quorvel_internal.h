@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Internal kernels and tables of quorvel, shared by the two library sources and reachable from
  * the unit tests (which link a static build of the same objects). None of these is exported

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel_io.hpp: writing qv::fixed values to a std::ostream.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * quorvel: decimal text of integers and fixed-point values.
  *
@@ -9,6 +10,7 @@
 #include "quorvel_internal.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -52,30 +54,30 @@ extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
 static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
 
-/* Least significant digit first, then reversed in place. 0xCCCCCCCD = (2^35 + 2) / 10, so
- * uval * 0xCCCCCCCD / 2^35 = uval / 10 + uval / (10 * 2^34): the excess stays below 1/10 for
- * every uval below 2^34, and its floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt.
- * The loop runs at least once, so 0 gives the single digit "0". */
+/* The digit count n comes first, so the digits are written once, least significant first, from
+ * str + n - 1 down to str: no reversal pass. t = floor(b * 1233 / 4096) for the bit length b
+ * of uval | 1 is floor(log10 2^b) or one less (1233 / 4096 = 0.30103 is just above log10 2, and
+ * no multiple of that excess reaches a power of ten for b <= 32), and uval has t + 1 digits if it
+ * is at least 10^t, else t (uval | 1 compares the same way, since 10^t is even or 1).
+ * Division by ten: 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 = uval / 10 +
+ * uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its floor qt is
+ * exactly uval / 10. rm = uval - 8 qt - 2 qt. The loop runs at least once: 0 gives "0". */
 int qv_utoa32(char *str, uint32_t uval)
 {
-    char *end = str;
-    uint32_t qt;
+    const uint32_t u1 = uval | 1u;
+    const uint32_t t = ((32u - static_cast<uint32_t>(__builtin_clz(u1))) * 1233u) >> 12;
+    const uint32_t n = t + (u1 >= qv_pow10_tab[t] ? 1u : 0u); /* 1 to 10 digits */
+    str[n] = '\0';
+    char *p = str + n;
     do {
         const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
-        qt = static_cast<uint32_t>(prod >> 35);
+        const uint32_t qt = static_cast<uint32_t>(prod >> 35);
         const uint32_t rm = uval - (qt << 3) - (qt << 1);
         QV_CHECK(qt == uval / 10 && rm == uval % 10);
-        *end++ = static_cast<char>('0' + rm);
-    } while ((uval = qt) != 0);
-    *end = '\0';
-    const int n = static_cast<int>(end - str); /* 1 to 10 digits */
-    /* Swap the outermost pair and move inwards; a single digit is left alone. */
-    for (char *l = str, *r = str + n - 1; l < r; ++l, --r) {
-        const char c = *l;
-        *l = *r;
-        *r = c;
-    }
-    return n;
+        *--p = static_cast<char>('0' + rm);
+        uval = qt;
+    } while (uval != 0);
+    return static_cast<int>(n);
 }
 
 int qv_itoa(char *str, int32_t value)
@@ -101,11 +103,13 @@ int qv_itoa(char *str, int32_t value)
 /* Flattened: the calls of qv_utoa32 are inlined, saving a call and its register saves. */
 [[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
 {
-    if (!str || frac >= 32 || ndigits < 0) {
+    /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
+     * ndigits + 8, is not an int: the text would be longer than an int can count. */
+    const uint32_t nd = static_cast<uint32_t>(ndigits);
+    if (!str || frac >= 32 || nd > static_cast<uint32_t>(INT_MAX - 8)) {
         errno = EINVAL;
         return -1;
     }
-    const uint32_t nd = static_cast<uint32_t>(ndigits);
     char *ptr = str;
 
     if (x == 0) {
@@ -148,7 +152,7 @@ int qv_itoa(char *str, int32_t value)
         QV_CHECK((unsigned)len < sizeof buf - 2);
 
         /* Half up on the first dropped digit; a carry may run into the guard, which stops it. */
-        if (ndigits < len - 1) {
+        if (nd < static_cast<uint32_t>(len - 1)) {
             char *d = buf + 1 + nd; /* the last digit shown; the first dropped one follows */
             if (d[1] >= '5') {
                 while (*d == '9')

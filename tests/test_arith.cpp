@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Value model, integer conversions, rounding, add/subtract, multiply, divide, reciprocal. */
 #include "quorvel_internal.h"
 #include "test_util.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The typed C++ interface: every wrapper against the C call it wraps (raw result and errno) for
  * every format F = 0..31, the inline constexpr operations against their C twins, the prepared
  * divisor, and the text helpers. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Exponentials, logarithms and power: the two table-driven kernels, their exported forms and
  * x^y. References are long double (only double on some 32-bit targets), so every reference is
  * formed from exactly representable arguments and small offsets. */

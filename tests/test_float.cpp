@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Float and double conversions: qv_ftox, qv_dtox, qv_xtof, qv_xtod and their scale tables. */
 #include "quorvel_internal.h"
 #include "test_util.h"

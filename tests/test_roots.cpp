@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Square root, inverse square root and their Newton-refined kernel. */
 #include "quorvel_internal.h"
 #include "test_util.h"

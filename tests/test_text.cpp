@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Decimal text: qv_utoa32, qv_itoa, qv_xtoa and their tables. */
 #include "quorvel_internal.h"
 #include "test_util.h"
@@ -222,6 +223,9 @@ TEST(FixedText, ErrorsWriteNothing)
         {false, 1, 32, 2},       {false, 0, 32, 0},        {false, 5, UINT32_MAX, 3},
         {false, kMin, 0x80000000u, 0},
         {false, 1, 16, -1},      {false, 0, 0, -1},        {false, kMin, 31, INT_MIN},
+        /* counts whose QV_XTOA_BUFSIZE (ndigits + 8) is not an int */
+        {false, 0, 5, INT_MAX - 7}, {false, 0, 5, 2147483646}, {false, 1, 16, INT_MAX},
+        {false, kMin, 31, INT_MAX - 7},
     };
     for (const auto &c : cases) {
         Guarded buf(64);

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Sine and cosine over the quarter-turn kernel. */
 #include "quorvel_internal.h"
 #include "test_util.h"

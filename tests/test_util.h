@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Shared helpers of the unit tests: a seeded generator, errno sentinels. */
 #ifndef QUORVEL_TEST_UTIL_H
 #define QUORVEL_TEST_UTIL_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* qvcalc: calculator and accuracy explorer for the quorvel fixed-point library.
  *
  *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N]   one result line per call

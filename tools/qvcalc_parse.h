@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Exact reading of command-line numbers for qvcalc.
  *
  * A decimal number [+-]digits[.digits][e[+-]digits] is converted to the nearest raw word with

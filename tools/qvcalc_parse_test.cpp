@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* qvcalc's argument parser: exact rounding at ties and range edges, malformed input, raw words. */
 #include "qvcalc_parse.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one qvcalc command line and checks its exit status and output.
 #   QVCALC    path of the program          EMULATOR  optional runner, items separated by "|"
 #   ARGS      arguments, separated by "|"  RC        expected exit status

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* splitmix64: a small seeded generator giving the same sequence on every host. Shared by the
  * unit tests, the same-bits digest, the benchmark and qvcalc's report, each of which adds the
  * distributions it needs on top. Not part of the library. */

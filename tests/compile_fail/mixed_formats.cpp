@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Mixing two formats must not compile. Built once as it stands, where every expression uses one
  * format and must compile cleanly, and once per QV_REJECT_<case>, which swaps exactly one of
  * those expressions for its mixed-format twin; that build must fail. A failure of the plain

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C99 program against the installed library: the header must compile as strict C99
  * and the shared object must resolve at run time. */
 #include <errno.h>

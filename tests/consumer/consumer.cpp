@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++20 program against the installed library through quorvel.hpp and quorvel_io.hpp, built
 // without exceptions or RTTI: the headers must be installed beside quorvel.h, compile cleanly
 // under strict warnings, and their calls must resolve in the shared object.

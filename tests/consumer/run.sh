@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the built library into a scratch prefix, then builds and runs a C and a C++ consumer
 # against it twice: through the CMake package (find_package(quorvel)) and through pkg-config.
 # Arguments: build dir, consumer source dir, C compiler, toolchain file (may be empty),
@@ -40,7 +41,7 @@ fi
 
 # The installed tree holds the headers, the library with both links, and both package files.
 for f in include/quorvel.h include/quorvel.hpp include/quorvel_io.hpp quorvel.pc \
-    quorvelConfig.cmake libquorvel.so libquorvel.so.0; do
+    quorvelConfig.cmake libquorvel.so libquorvel.so.0 share/doc/quorvel/LICENSE; do
   find "$prefix" -path "*$f" | grep -q . || { echo "missing from install: $f"; exit 1; }
 done
 echo "install_consumer: ok"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Same bits on every host: a fixed, seeded sweep of every exported function, folded into one
  * 64-bit FNV-1a digest per function and one over all of them.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates tests/digest/expected.txt from a host build (build-digest/ at the repository root).
 # Run it after a change that alters results on purpose, and commit the new file with the reason.
 set -euo pipefail

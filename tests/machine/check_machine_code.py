@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Machine-code checks of the built shared object.
 
 1. The exported dynamic symbols are exactly the QV_API declarations of the public header
@@ -8,11 +9,15 @@
    and tail branches (statically linked helpers included, calls through the PLT to functions of
    the library itself followed too):
    - division, i.e. a call of a compiler division helper (__aeabi_ldivmod, __aeabi_uidiv,
-     __udivdi3, __udivmoddi4, ...) or an x86 div/idiv instruction, only in qv_divx,
-     qv_divx_sat (which calls qv_divx) and qv_xtoa;
+     __udivdi3, __udivmoddi4, ...) or an x86 div/idiv or MIPS div/divu/mod/modu instruction,
+     only in qv_divx, qv_divx_sat (which calls qv_divx) and qv_xtoa;
    - floating point, i.e. a call of a soft-float helper (__aeabi_fmul, __aeabi_i2f, __adddf3,
-     ...) or an x86 SSE/x87 float instruction, only in qv_ftox, qv_dtox, qv_xtof and qv_xtod.
-   An indirect call, whose target the disassembly cannot tell, fails the check.
+     ...) or an x86 SSE/x87 or MIPS FPU (coprocessor 1) instruction, only in qv_ftox, qv_dtox,
+     qv_xtof and qv_xtod.
+   An indirect call, whose target the disassembly cannot tell, fails the check. MIPS PIC code
+   calls through the GOT (lw t9,N(gp); jalr t9): every GOT entry a function loads into t9 is
+   taken as one of its call targets, named from the GOT listing of readelf -A (a local entry
+   plus the addiu that follows gives the address); a jump through any other register fails.
 
 Usage: check_machine_code.py --lib LIB --header quorvel.h --objdump OBJDUMP --readelf READELF
 """
@@ -35,6 +40,14 @@ DIVISION_HELPER = re.compile(
     r"|^__u?divmod(si|di|ti)4$|^__gnu_u?ldivmod_helper$")
 # x86 instructions that divide, and scalar/x87 float instructions.
 X86_DIVISION = re.compile(r"^i?div[bwlq]?$")
+# MIPS: integer division (MIPS32 div/divu, MIPS32r6 div/mod/divu/modu) and coprocessor-1 float
+# instructions (fmt-suffixed arithmetic, moves to and from the FPU, FPU loads and stores,
+# FPU condition branches).
+MIPS_DIVISION = re.compile(r"^(div|divu|mod|modu|ddiv|ddivu)$")
+MIPS_FLOAT = re.compile(r"^([a-z0-9]+\.(s|d|ps|w|l)(\.[a-z]+)?|c\.\w+|mt[h]?c1|mf[h]?c1|ctc1|cfc1"
+                        r"|[ls][wdu]x?c1|bc1(t|f|eqz|nez)l?)$")
+MIPS_BRANCH = re.compile(r"^(b|bal|j|jal|beqz|bnez|beq|bne|bgez|bgtz|blez|bltz|bgezal|bltzal)"
+                         r"(l)?$")
 X86_FLOAT = re.compile(r"^(cvt\w+|(add|sub|mul|div|sqrt|min|max|u?comi)s[sd]|movs[sd]"
                        r"|f(ld|st|add|sub|mul|div|ild|ist|istp|stp|comi|ucomi|chs|abs)\w*)$")
 ARM_BRANCH = re.compile(r"^b(l|lx|x)?(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?"
@@ -90,19 +103,43 @@ def dynamic_section(readelf, lib):
     return soname, needed
 
 
-def disassembly(objdump, lib):
+def mips_got(readelf, lib):
+    """{gp offset: symbol name or ('local', initial address)} from the MIPS GOT listing."""
+    got, part = {}, None
+    for line in run(readelf, "-A", "-W", lib).splitlines():
+        if line.strip().startswith(("Local entries", "Global entries", "Reserved entries")):
+            part = line.split()[0]
+            continue
+        f = line.split()
+        if len(f) < 3 or not re.fullmatch(r"-?\d+\(gp\)", f[1]):
+            continue
+        off = int(f[1].split("(")[0])
+        if part == "Global" and len(f) >= 7:
+            got[off] = f[6].split("@")[0]
+        elif part == "Local":
+            got[off] = ("local", int(f[2], 16))
+    return got
+
+
+def disassembly(objdump, readelf, lib):
     """{function: {'calls': set, 'div': [why], 'float': [why], 'indirect': [insn]}}."""
-    funcs, cur, arm = {}, None, None
+    funcs, cur, family = {}, None, None
+    got, starts, local_loads = {}, {}, []
     for line in run(objdump, "-d", "--no-show-raw-insn", lib).splitlines():
-        if arm is None:
+        if family is None:
             m = re.search(r"file format (\S+)", line)
             if m:
-                arm = "arm" in m.group(1)
-        m = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+                fmt = m.group(1)
+                family = "arm" if "arm" in fmt else "mips" if "mips" in fmt else "x86"
+                if family == "mips":
+                    got = mips_got(readelf, lib)
+        m = re.match(r"^([0-9a-f]+) <(.+)>:$", line)
         if m:
-            cur = funcs.setdefault(m.group(1), {"calls": set(), "div": [], "float": [],
+            cur = funcs.setdefault(m.group(2), {"calls": set(), "div": [], "float": [],
                                                 "indirect": []})
-            cur["name"] = m.group(1)
+            cur["name"] = m.group(2)
+            starts[int(m.group(1), 16)] = m.group(2)
+            pending = None  # MIPS: a local GOT page loaded into t9, awaiting its addiu
             continue
         m = re.match(r"^\s+[0-9a-f]+:\s+(\S+)\s*(.*)$", line)
         if not m or cur is None:
@@ -110,6 +147,38 @@ def disassembly(objdump, lib):
         op, args = m.group(1), m.group(2)
         if op.startswith("."):  # .word and friends: literal pools
             continue
+        if family == "mips":
+            g = re.fullmatch(r"t9,(-?\d+)\(gp\)", args)
+            if op == "lw" and g:
+                entry = got.get(int(g.group(1)))
+                pending = None
+                if isinstance(entry, str):
+                    cur["calls"].add(entry)
+                elif entry is not None:
+                    pending = entry[1]
+                else:
+                    cur["indirect"].append(f"{op} {args} (no such GOT entry)")
+                continue
+            a = re.fullmatch(r"t9,t9,(-?\d+)", args)
+            if op == "addiu" and a and pending is not None:
+                local_loads.append((cur, pending + int(a.group(1)), f"{op} {args}"))
+                pending = None
+                continue
+            if op in ("jalr", "jr", "jalr.hb", "jr.hb"):
+                reg = args.split(",")[-1].strip()
+                if reg not in ("t9", "ra"):
+                    cur["indirect"].append(f"{op} {args}")
+                continue
+            if MIPS_BRANCH.match(op):
+                t = TARGET.search(args)
+                if t and t.group(1) != cur["name"]:
+                    cur["calls"].add(t.group(1))
+            if MIPS_DIVISION.match(op):
+                cur["div"].append(f"{op} instruction")
+            if MIPS_FLOAT.match(op):
+                cur["float"].append(f"{op} instruction")
+            continue
+        arm = family == "arm"
         is_branch = ARM_BRANCH.match(op) if arm else X86_BRANCH.match(op)
         if is_branch:
             t = TARGET.search(args)
@@ -128,6 +197,10 @@ def disassembly(objdump, lib):
                 cur["div"].append(f"{op} instruction")
             if X86_FLOAT.match(op):
                 cur["float"].append(f"{op} instruction")
+    # Local GOT entries name an address: a function start, or data (a table's page).
+    for info, addr, insn in local_loads:
+        if addr in starts:
+            info["calls"].add(starts[addr])
     return funcs
 
 
@@ -159,7 +232,7 @@ def main():
     if needed != ["libc.so.6"]:
         errors.append(f"NEEDED is {needed}, not only libc.so.6")
 
-    funcs = disassembly(a.objdump, a.lib)
+    funcs = disassembly(a.objdump, a.readelf, a.lib)
     for name in sorted(undefined):
         if FLOAT_HELPER.match(name) or DIVISION_HELPER.match(name):
             errors.append(f"helper {name} imported dynamically instead of linked in")

@@ -1,0 +1,89 @@
+/* Shared pieces of the libFuzzer targets: argument decoding, contract checks that abort.
+ * SPDX-License-Identifier: MIT */
+#ifndef QUORVEL_FUZZ_COMMON_H
+#define QUORVEL_FUZZ_COMMON_H
+
+#include "quorvel.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qvfuzz {
+
+/* errno is set to this before every call; a call that succeeds must leave it. */
+constexpr int kSentinel = 12345;
+
+/* A broken contract: print what and where, then abort so that libFuzzer keeps the input. */
+#define QV_CHECK(cond, ...)                                                                   \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: contract broken: %s\n  ", __FILE__, __LINE__, #cond); \
+            std::fprintf(stderr, __VA_ARGS__);                                                \
+            std::fputc('\n', stderr);                                                         \
+            std::abort();                                                                     \
+        }                                                                                     \
+    } while (0)
+
+/* errno after a call that must not touch it. */
+#define QV_CHECK_ERRNO_UNTOUCHED(...) QV_CHECK(errno == qvfuzz::kSentinel, __VA_ARGS__)
+
+/* A fraction count: mostly 0..31, sometimes just above, sometimes any 32-bit word (negative
+ * counts arrive as large unsigned values). */
+inline std::uint32_t frac(FuzzedDataProvider &in)
+{
+    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0:
+        return in.ConsumeIntegral<std::uint32_t>();
+    case 1:
+        return in.ConsumeIntegralInRange<std::uint32_t>(32, 130);
+    default:
+        return in.ConsumeIntegralInRange<std::uint32_t>(0, 31);
+    }
+}
+
+/* A fixed-point word: any 32 bits, or a small magnitude of either sign. */
+inline std::int32_t value(FuzzedDataProvider &in)
+{
+    if (in.ConsumeBool())
+        return in.ConsumeIntegral<std::int32_t>();
+    const int bits = in.ConsumeIntegralInRange<int>(0, 31);
+    const std::int32_t m = static_cast<std::int32_t>(
+        in.ConsumeIntegral<std::uint32_t>() & ((std::uint32_t{1} << bits) - 1u));
+    return in.ConsumeBool() ? -m : m;
+}
+
+inline std::int64_t floor_shift(std::int64_t v, unsigned s) { return v >> s; } /* s <= 63 */
+
+/* floor(v / 2^s + 1/2) for s = 1..63, exactly: the floor plus the first bit shifted out. */
+inline std::int64_t round_shift(std::int64_t v, unsigned s)
+{
+    return (v >> s) + ((v >> (s - 1)) & 1);
+}
+
+inline std::int32_t low32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+/* floor(sqrt(v)) exactly. */
+inline std::uint64_t isqrt64(std::uint64_t v)
+{
+    std::uint64_t r = 0;
+    for (std::uint64_t bit = std::uint64_t{1} << 62; bit != 0; bit >>= 2) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return r;
+}
+
+} // namespace qvfuzz
+
+#endif

@@ -1,0 +1,152 @@
+/* Fuzz target: qvcalc on random argument lists, run as a program (path in $QVCALC).
+ * SPDX-License-Identifier: MIT
+ *
+ * The input is a list of NUL-separated arguments. qvcalc (built with the same sanitizers) must
+ * either succeed with exit status 0 and nothing on stderr, or reject the input with exit status
+ * 2 and exactly one line on stderr, "qvcalc: ..."; a crash, a sanitizer report (exit status 86
+ * or 87 here), any other status or a hang is a fault. qvcalc is run as a child process rather
+ * than linked in because it leaves through exit() on bad input; this also keeps the harness
+ * independent of how its sources are split. Arguments that write files (--svg, --svg-dir) or
+ * start long computations (report, --points, exhaustive sweeps) are replaced by a harmless
+ * option first. */
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+bool banned(const std::string &a)
+{
+    static const char *const kBanned[] = {"report", "--svg", "--svg-dir", "--points", "--all",
+                                          "--exhaustive"};
+    for (const char *b : kBanned) {
+        const std::size_t n = std::strlen(b);
+        if (a.compare(0, n, b) == 0 && (a.size() == n || a[n] == '='))
+            return true;
+    }
+    return false;
+}
+
+[[noreturn]] void fault(const std::vector<std::string> &args, const char *why, int status,
+                        const std::string &err)
+{
+    std::fprintf(stderr, "qvcalc contract broken: %s (status %d)\n  args:", why, status);
+    for (const std::string &a : args)
+        std::fprintf(stderr, " '%s'", a.c_str());
+    std::fprintf(stderr, "\n  stderr: %s\n", err.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const char *qvcalc = std::getenv("QVCALC");
+    if (qvcalc == nullptr) {
+        std::fprintf(stderr, "fuzz_qvcalc: set QVCALC to the qvcalc program\n");
+        std::exit(1);
+    }
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= size && args.size() < 16; ++i)
+        if (i == size || data[i] == 0) {
+            args.emplace_back(reinterpret_cast<const char *>(data) + start, i - start);
+            start = i + 1;
+        }
+    if (size == 0)
+        args.clear();
+    for (std::string &a : args)
+        if (banned(a))
+            a = "--log";
+
+    std::vector<char *> argv{const_cast<char *>(qvcalc)};
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    /* The child's sanitizers report with their own exit statuses; leaks at exit() are not its
+     * contract. */
+    std::vector<std::string> envs{"ASAN_OPTIONS=exitcode=86:detect_leaks=0:abort_on_error=0",
+                                  "UBSAN_OPTIONS=exitcode=87:halt_on_error=1:print_stacktrace=1"};
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*e, "UBSAN_OPTIONS=", 14) != 0)
+            envs.emplace_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : envs)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int errpipe[2];
+    if (pipe2(errpipe, O_CLOEXEC) != 0)
+        std::abort();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, errpipe[1], 2);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, qvcalc, &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(errpipe[1]);
+    if (rc != 0) {
+        std::fprintf(stderr, "fuzz_qvcalc: cannot run %s: %s\n", qvcalc, std::strerror(rc));
+        std::exit(1);
+    }
+
+    std::string err;
+    char buf[4096];
+    pollfd p{errpipe[0], POLLIN, 0};
+    timespec t0;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long ms = (now.tv_sec - t0.tv_sec) * 1000 + (now.tv_nsec - t0.tv_nsec) / 1000000;
+        if (ms > kTimeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            fault(args, "no answer within 20 s", -1, err);
+        }
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = read(errpipe[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        err.append(buf, static_cast<std::size_t>(n));
+    }
+    close(errpipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    if (!WIFEXITED(status))
+        fault(args, "killed by a signal", status, err);
+    const int code = WEXITSTATUS(status);
+    if (code == 0) {
+        if (!err.empty())
+            fault(args, "success with text on stderr", code, err);
+    } else if (code == 2) {
+        const bool one_line = err.size() > 8 && err.compare(0, 8, "qvcalc: ") == 0 &&
+                              err.find('\n') == err.size() - 1;
+        if (!one_line)
+            fault(args, "rejected without exactly one 'qvcalc: ' line on stderr", code, err);
+    } else {
+        fault(args, "exit status other than 0 and 2", code, err);
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+/* Any function from any thread: 8 threads call every exported function at once and must get
+ * the results of a single-threaded run, errno (thread-local) included.
+ * SPDX-License-Identifier: MIT
+ *
+ * The library keeps no state, so this can only fail through shared mutable data (a cache, a
+ * static scratch buffer, a lazily built table) or an errno written from the wrong thread. The
+ * ThreadSanitizer configuration of scripts/test.sh runs this test to catch such races even when
+ * the results happen to agree. */
+#include "quorvel.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct In {
+    std::int32_t a, b;
+    std::uint32_t f, g; /* fraction counts, now and then out of range */
+    std::uint64_t bits; /* float and double bit patterns */
+    int nd;             /* digit count of qv_xtoa */
+};
+
+std::uint64_t fold(std::uint64_t h, std::uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+std::uint64_t u(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::uint64_t rec(const qv_rdiv_t &r) { return u(r.mant) << 32 | u(r.shift); }
+float f32(std::uint64_t bits)
+{
+    const std::uint32_t b = static_cast<std::uint32_t>(bits);
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+double f64(std::uint64_t bits)
+{
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+template <class T> std::uint64_t bits_of(T v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+}
+std::uint64_t text(const char *buf, std::size_t n, int len)
+{
+    std::uint64_t h = u(len);
+    for (std::size_t i = 0; i < n; ++i)
+        h = fold(h, static_cast<unsigned char>(buf[i]));
+    return h;
+}
+
+using Call = std::uint64_t (*)(const In &);
+
+/* One row per exported function: its result and every output it writes, folded. */
+const Call kCalls[] = {
+    [](const In &i) { return u(qv_itox(i.a, i.f)); },
+    [](const In &i) { return u(qv_xtoi(i.a, i.f)); },
+    [](const In &i) { return u(qv_floorx(i.a, i.f)); },
+    [](const In &i) { return u(qv_roundx(i.a, i.f)); },
+    [](const In &i) { return u(qv_ceilx(i.a, i.f)); },
+    [](const In &i) { return u(qv_xtox(i.a, i.f, i.g)); },
+    [](const In &i) { return u(qv_addx(i.a, i.b)); },
+    [](const In &i) { return u(qv_subx(i.a, i.b)); },
+    [](const In &i) { return u(qv_mulx(i.a, i.b, i.f)); },
+    [](const In &i) { return u(qv_divx(i.a, i.b == 0 ? 1 : i.b, i.f)); },
+    [](const In &i) {
+        qv_rdiv_t r{7, 9};
+        return fold(u(qv_invx(i.a, i.f, &r)), rec(r));
+    },
+    [](const In &i) {
+        const qv_rdiv_t r{i.b, static_cast<std::int32_t>(i.g)};
+        return u(qv_rdivx(i.a, &r));
+    },
+    [](const In &i) { return u(qv_ftox(f32(i.bits), i.f)); },
+    [](const In &i) { return u(qv_dtox(f64(i.bits), i.f)); },
+    [](const In &i) { return bits_of(qv_xtof(i.a, i.f)); },
+    [](const In &i) { return bits_of(qv_xtod(i.a, i.f)); },
+    [](const In &i) { return u(qv_sqrtx(i.a, i.f)); },
+    [](const In &i) {
+        qv_rdiv_t r{7, 9};
+        return fold(u(qv_isqrtx(i.a, i.f, &r)), rec(r));
+    },
+    [](const In &i) { return u(qv_exp2x(i.a, i.f)); },
+    [](const In &i) { return u(qv_expx(i.a, i.f)); },
+    [](const In &i) { return u(qv_exp10x(i.a, i.f)); },
+    [](const In &i) { return u(qv_log2x(i.a, i.f)); },
+    [](const In &i) { return u(qv_logx(i.a, i.f)); },
+    [](const In &i) { return u(qv_log10x(i.a, i.f)); },
+    [](const In &i) { return u(qv_powx(i.a, i.f, i.b, i.g)); },
+    [](const In &i) { return u(qv_sinx(i.a, i.f)); },
+    [](const In &i) { return u(qv_cosx(i.a, i.f)); },
+    [](const In &i) {
+        char buf[QV_ITOA_BUFSIZE];
+        std::memset(buf, '#', sizeof buf);
+        return text(buf, sizeof buf, qv_itoa(buf, i.a));
+    },
+    [](const In &i) {
+        char buf[QV_XTOA_BUFSIZE(40)];
+        std::memset(buf, '#', sizeof buf);
+        return text(buf, sizeof buf, qv_xtoa(buf, i.a, i.f, i.nd));
+    },
+};
+constexpr std::size_t kFunctions = sizeof kCalls / sizeof kCalls[0];
+
+std::vector<In> inputs(std::size_t n)
+{
+    qvtest::Rng rng(0x7a5c0de);
+    std::vector<In> v(n);
+    for (In &i : v) {
+        i.a = rng.spread32();
+        i.b = rng.spread32();
+        if (rng.next32() & 1u)
+            i.a = -i.a;
+        if (rng.next32() & 1u)
+            i.b = -i.b;
+        i.f = rng.next32() % 36; /* 32..35: the EDOM paths */
+        i.g = rng.next32() % 34;
+        i.bits = rng.next64();
+        if (rng.next32() % 4 == 0) /* ordinary magnitudes, not only huge and tiny ones */
+            i.bits = bits_of(static_cast<double>(i.a) / 65536.0);
+        i.nd = static_cast<int>(rng.next32() % 41);
+    }
+    return v;
+}
+
+/* out[k * n + j]: function k on input j, its errno folded in. Starting at a different input per
+ * thread makes the threads run different functions at the same moment. */
+void run(const std::vector<In> &in, std::size_t start, std::vector<std::uint64_t> &out)
+{
+    const std::size_t n = in.size();
+    out.assign(kFunctions * n, 0);
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t j = (start + s) % n;
+        for (std::size_t k = 0; k < kFunctions; ++k) {
+            errno = qvtest::kErrnoSentinel;
+            const std::uint64_t r = kCalls[k](in[j]);
+            out[k * n + j] = fold(r, static_cast<std::uint32_t>(errno));
+        }
+    }
+}
+
+TEST(Threads, EightThreadsAgreeWithOne)
+{
+    const std::vector<In> in = inputs(20000);
+    std::vector<std::uint64_t> want;
+    run(in, 0, want);
+
+    constexpr int kThreads = 8;
+    std::vector<std::vector<std::uint64_t>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(run, std::cref(in), in.size() * t / kThreads, std::ref(got[t]));
+    for (std::thread &t : threads)
+        t.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        std::size_t bad = 0, first = 0;
+        for (std::size_t x = 0; x < want.size(); ++x)
+            if (got[t][x] != want[x] && bad++ == 0)
+                first = x;
+        EXPECT_EQ(bad, 0u) << "thread " << t << ": first difference in function row "
+                           << first / in.size() << ", input " << first % in.size();
+    }
+}
+
+} // namespace
