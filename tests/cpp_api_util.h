@@ -1,6 +1,6 @@
+/* SPDX-License-Identifier: MIT */
 /* Helpers of the C++ interface tests: the 32 formats as a compile-time loop, raw inputs per
- * format, and the comparison of a wrapper with the C call it wraps (result and errno).
- * SPDX-License-Identifier: MIT */
+ * format, and the comparison of a wrapper with the C call it wraps (result and errno). */
 #ifndef QUORVEL_CPP_API_UTIL_H
 #define QUORVEL_CPP_API_UTIL_H
 

@@ -1,11 +1,11 @@
+/* SPDX-License-Identifier: MIT */
 /* The compile-time twins of qv_ftox and qv_dtox in quorvel.hpp (the code from_float and
  * from_double run in constant expressions) against the C functions, run here at run time:
  * float bit patterns strided over the whole 2^32 at every frac, double patterns at random with
  * the ties and the saturation edges of each frac.
  *
  * With QV_EXHAUSTIVE_FRACS=0,16,31 (any list) the float comparison covers all 2^32 patterns at
- * those fracs, on QV_THREADS threads (default: all cores); about 10 s per frac on 8 cores.
- * SPDX-License-Identifier: MIT */
+ * those fracs, on QV_THREADS threads (default: all cores); about 3 s per frac on 6 threads. */
 #include "quorvel.hpp"
 #include "test_util.h"
 

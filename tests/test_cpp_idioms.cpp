@@ -1,8 +1,8 @@
+/* SPDX-License-Identifier: MIT */
 /* The float-like idioms of quorvel.hpp: compile-time values and constants, whole-number
  * operands, mixed formats, helpers, saturation and the standard library hooks. Each against
  * the C call it wraps (raw result and errno) in every format F = 0..31, and the
- * constant-evaluated path against the C call over fixed inputs in every format.
- * SPDX-License-Identifier: MIT */
+ * constant-evaluated path against the C call over fixed inputs in every format. */
 #include "quorvel.hpp"
 #include "cpp_api_util.h"
 

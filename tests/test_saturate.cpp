@@ -1,7 +1,7 @@
+/* SPDX-License-Identifier: MIT */
 /* Saturating add, subtract, multiply and divide: the header's examples, then every function
  * against a reference in plain 64-bit arithmetic (the exact rounded result, clamped) over edge
- * and random operands at every count, and the word of the wrapping twin wherever that fits.
- * SPDX-License-Identifier: MIT */
+ * and random operands at every count, and the word of the wrapping twin wherever that fits. */
 #include "quorvel.h"
 #include "test_util.h"
 

@@ -1,8 +1,8 @@
+/* SPDX-License-Identifier: MIT */
 /* The float-like idioms of quorvel.hpp must reject what has no exact meaning. Built once as it
  * stands, where every expression is accepted and must compile cleanly, and once per
  * QV_REJECT_<case>, which swaps exactly one expression for its rejected twin; that build must
- * fail (for the cases with a message of their own, with that message).
- * SPDX-License-Identifier: MIT */
+ * fail (for the cases with a message of their own, with that message). */
 #include "quorvel.hpp"
 
 using A = qv::fixed<16>;
