@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -93,24 +92,29 @@ TEST(CppConversionTwins, ExhaustiveFloats)
         char *end = nullptr;
         const unsigned f = static_cast<unsigned>(std::strtoul(p, &end, 10));
         ASSERT_NE(end, p) << "QV_EXHAUSTIVE_FRACS: not a number at " << p;
-        std::atomic<std::uint64_t> bad{0};
-        std::atomic<std::uint32_t> first{0};
+        /* One slot per thread, summed after the join: no shared counter. */
+        std::vector<std::uint64_t> bad_in(threads, 0);
+        std::vector<std::uint32_t> first_in(threads, 0);
         std::vector<std::thread> pool;
         const std::uint64_t chunk = ((std::uint64_t{1} << 32) + threads - 1) / threads;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back([&, t] {
-                std::uint32_t mine = 0;
                 const std::uint64_t lo = t * chunk;
                 const std::uint64_t hi = std::min<std::uint64_t>(lo + chunk, std::uint64_t{1} << 32);
-                const std::uint64_t n = float_mismatches(lo, hi, 1, f, &mine);
-                if (n != 0 && bad.fetch_add(n) == 0)
-                    first = mine;
+                bad_in[t] = float_mismatches(lo, hi, 1, f, &first_in[t]);
             });
         for (std::thread &t : pool)
             t.join();
-        EXPECT_EQ(bad.load(), 0u) << "frac " << f << ", a mismatch at 0x" << std::hex << first.load();
+        std::uint64_t bad = 0;
+        std::uint32_t first = 0;
+        for (unsigned t = threads; t-- > 0;)
+            if (bad_in[t] != 0) {
+                bad += bad_in[t];
+                first = first_in[t];
+            }
+        EXPECT_EQ(bad, 0u) << "frac " << f << ", first mismatch at 0x" << std::hex << first;
         std::printf("frac %u: all 2^32 float patterns, %llu mismatches\n", f,
-                    static_cast<unsigned long long>(bad.load()));
+                    static_cast<unsigned long long>(bad));
         p = *end == ',' ? end + 1 : end;
     }
 }
