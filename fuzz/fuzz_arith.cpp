@@ -15,43 +15,16 @@ namespace {
 /* The bound qv_sqrtx states, in units of the result: its distance from floor(sqrt(x 2^frac)). */
 constexpr std::int64_t kSqrtUnits = 3;
 
-/* qv_mulx's rule: frac 0 the low word of the product, else the product rounded by
- * ((frac - 1) mod 64) + 1 places. */
 std::int32_t mul_rule(std::int32_t a, std::int32_t b, std::uint32_t frac)
 {
-    const std::int64_t p = static_cast<std::int64_t>(a) * b;
-    if (frac == 0)
-        return low32(p);
-    const unsigned s = ((frac - 1u) & 63u) + 1u;
-    if (s == 64) /* |p| < 2^62: floor(p / 2^64 + 1/2) is 0 */
-        return 0;
-    return low32(round_shift(p, s));
+    return low32(mul_value(a, b, frac));
 }
 
-/* qv_divx's rule. Counts below 32: the exact a * 2^frac / b to nearest, ties away from zero.
- * Larger counts wrap the dividend; there the reference is the stated single 64-bit division of
- * the wrapped dividend plus half the divisor with a's sign. */
 std::int32_t div_rule(std::int32_t a, std::int32_t b, std::uint32_t frac)
 {
     if (b == 0)
         return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
-    const std::uint64_t mb = b < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(b))
-                                   : static_cast<std::uint64_t>(b);
-    if (frac < 32) {
-        const std::int64_t n = static_cast<std::int64_t>(a) * (std::int64_t{1} << frac);
-        const std::uint64_t mn = n < 0 ? 0u - static_cast<std::uint64_t>(n)
-                                       : static_cast<std::uint64_t>(n);
-        std::uint64_t q = mn / mb;
-        if (2 * (mn % mb) >= mb)
-            ++q;
-        return low32(static_cast<std::int64_t>((n < 0) != (b < 0) ? 0u - q : q));
-    }
-    const std::uint64_t n = static_cast<std::uint64_t>(static_cast<std::int64_t>(a)) << (frac & 63);
-    const std::uint64_t h = a < 0 ? 0u - (mb >> 1) : (mb >> 1);
-    const std::uint64_t d = n + h;
-    if (b == -1)
-        return low32(static_cast<std::int64_t>(0u - d));
-    return low32(static_cast<std::int64_t>(d) / b);
+    return low32(div_value(a, b, frac));
 }
 
 /* The saturating twins: the exact rounded result of the rule above (before its low word is

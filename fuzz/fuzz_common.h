@@ -84,6 +84,44 @@ inline std::uint64_t isqrt64(std::uint64_t v)
     return r;
 }
 
+/* qv_mulx's product before the wrap: frac 0 the exact product, else the product rounded to
+ * nearest (ties up) by ((frac - 1) mod 64) + 1 places. */
+inline std::int64_t mul_value(std::int32_t a, std::int32_t b, std::uint32_t frac)
+{
+    const std::int64_t p = static_cast<std::int64_t>(a) * b;
+    if (frac == 0)
+        return p;
+    const unsigned s = ((frac - 1u) & 63u) + 1u;
+    if (s == 64) /* |p| < 2^62: floor(p / 2^64 + 1/2) is 0 */
+        return 0;
+    return round_shift(p, s);
+}
+
+/* qv_divx's quotient before the wrap, b != 0. Counts below 32: the exact a * 2^frac / b to
+ * nearest, ties away from zero. Larger counts wrap the dividend a << (frac mod 64) in 64 bits;
+ * there the quotient is the stated single 64-bit division of that dividend plus half the
+ * divisor with a's sign (wrapping, and -d for b = -1). */
+inline std::int64_t div_value(std::int32_t a, std::int32_t b, std::uint32_t frac)
+{
+    const std::uint64_t mb = b < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(b))
+                                   : static_cast<std::uint64_t>(b);
+    if (frac < 32) {
+        const std::int64_t n = static_cast<std::int64_t>(a) * (std::int64_t{1} << frac);
+        const std::uint64_t mn = n < 0 ? 0u - static_cast<std::uint64_t>(n)
+                                       : static_cast<std::uint64_t>(n);
+        std::uint64_t q = mn / mb;
+        if (2 * (mn % mb) >= mb)
+            ++q;
+        return static_cast<std::int64_t>((n < 0) != (b < 0) ? 0u - q : q);
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(static_cast<std::int64_t>(a)) << (frac & 63);
+    const std::uint64_t h = a < 0 ? 0u - (mb >> 1) : (mb >> 1);
+    const std::uint64_t d = n + h;
+    if (b == -1)
+        return static_cast<std::int64_t>(0u - d);
+    return static_cast<std::int64_t>(d) / b;
+}
+
 } // namespace qvfuzz
 
 #endif

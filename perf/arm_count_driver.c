@@ -22,8 +22,8 @@
 #define N 64
 #define MARK_BASE 0x7EAD0000u
 
-static int32_t xv[N], xpos[N], xsmall[N], yv[N], rnd[N], rnd2[N], nonzero[N];
-static float fv[N], fpos[N], fsmall[N], fy[N], fr[N], fr2[N];
+static int32_t xv[N], xpos[N], xsmall[N], yv[N], rnd[N], rnd2[N], nonzero[N], num[N], den[N];
+static float fv[N], fpos[N], fsmall[N], fy[N], fr[N], fr2[N], fnum[N], fden[N];
 static double dv[N];
 static qv_rdiv_t rec;
 static char text[64];
@@ -69,7 +69,7 @@ MEASURE(xtox, "qv_xtox", sink_i = qv_xtox(xv[i], 16, 8))
 MEASURE(addx, "qv_addx", sink_i = qv_addx(xv[i], yv[i]))
 MEASURE(subx, "qv_subx", sink_i = qv_subx(xv[i], yv[i]))
 MEASURE(mulx, "qv_mulx", sink_i = qv_mulx(rnd[i], rnd2[i], 16))
-MEASURE(divx, "qv_divx", sink_i = qv_divx(rnd[i], nonzero[i], 16))
+MEASURE(divx, "qv_divx", sink_i = qv_divx(num[i], den[i], 16))
 MEASURE(invx, "qv_invx", sink_i = qv_invx(nonzero[i], 16, &rec))
 MEASURE(rdivx, "qv_rdivx", sink_i = qv_rdivx(rnd[i], &rec))
 MEASURE(ftox, "qv_ftox", sink_i = qv_ftox(fv[i], 16))
@@ -91,8 +91,8 @@ MEASURE(itoa, "qv_itoa", sink_i = qv_itoa(text, rnd[i]))
 MEASURE(xtoa, "qv_xtoa (6 digits)", sink_i = qv_xtoa(text, rnd[i], 16, 6))
 
 MEASURE(fmul, "float multiply", sink_f = fr[i] * fr2[i])
-MEASURE(fdiv, "float divide", sink_f = fr[i] / fr2[i])
-MEASURE(ldiv, "64-bit division helper", sink_l = ((int64_t)rnd[i] << 16) / nonzero[i])
+MEASURE(fdiv, "float divide", sink_f = fnum[i] / fden[i])
+MEASURE(ldiv, "64-bit division helper", sink_l = ((int64_t)num[i] << 16) / den[i])
 MEASURE(f2i, "(int32_t)(f * 65536.0f)", sink_i = (int32_t)(fsmall[i] * 65536.0f))
 MEASURE(i2f, "x / 65536.0f", sink_f = (float)xv[i] / 65536.0f)
 MEASURE(sqrtf, "sqrtf", sink_f = sqrtf(fpos[i]))
@@ -133,12 +133,17 @@ static void fill(void)
         rnd[i] = (int32_t)next();
         rnd2[i] = (int32_t)(next() >> (next() % 24));
         nonzero[i] = (int32_t)(next() >> (next() % 24)) | 1;
+        /* division: quotients that fit, |num / den| < 2^14 */
+        num[i] = uniform(-1000.0, 1000.0);
+        den[i] = (int32_t)(exp2(uniform(-4.0, 10.0) / 65536.0) * 65536.0) * (next() & 1 ? -1 : 1);
         fv[i] = (float)xv[i] / 65536.0f;
         fsmall[i] = (float)xsmall[i] / 65536.0f;
         fpos[i] = (float)xpos[i] / 65536.0f;
         fy[i] = (float)yv[i] / 65536.0f;
         fr[i] = (float)rnd[i] / 65536.0f;
         fr2[i] = (float)nonzero[i] / 65536.0f;
+        fnum[i] = (float)num[i] / 65536.0f;
+        fden[i] = (float)den[i] / 65536.0f;
         dv[i] = (double)xv[i] / 65536.0;
     }
 }
@@ -171,7 +176,7 @@ int main(void)
     row(addx, -1, "-", "qv_addx", "");
     row(subx, -1, "-", "qv_subx", "");
     row(mulx, fmul, "<= 16", "qv_mulx", "float multiply");
-    row(divx, fdiv, "~helper", "qv_divx", "float divide");
+    row(divx, fdiv, "<= 110", "qv_divx", "float divide");
     row(ldiv, -1, "-", "(64-bit division helper)", "");
     row(invx, fdiv, "-", "qv_invx", "float divide");
     row(rdivx, fmul, "-", "qv_rdivx", "float multiply");

@@ -187,13 +187,19 @@ qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record)
     return mul_round(a, record->mant, static_cast<uint32_t>(record->shift));
 }
 
-/* Round half away from zero: add half the divisor's magnitude with the dividend's sign, then
- * divide truncating (one signed 64-bit division).
+} // extern "C"
+
+namespace {
+
+/* The general division, one signed 64-bit division: round half away from zero by adding half
+ * the divisor's magnitude with the dividend's sign, then divide truncating.
  * For counts 0..31 the dividend a 2^frac + h stays within +-(2^62 + 2^30): no wrap, and never
  * the -2^63 whose quotient by -1 would trap. Larger counts form it in wrapping 64-bit
  * arithmetic, where -2^63 can appear, so there b = -1 negates instead of dividing.
- * b = 0 (outside the contract) saturates by the dividend's sign instead of trapping. */
-qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+ * b = 0 (outside the contract) saturates by the dividend's sign instead of trapping.
+ * qv_divx comes here only for what the word division below cannot do: b = 0, counts above
+ * 31, and quotients of 2^32 or more. */
+[[gnu::noinline, gnu::cold]] int32_t divx_wide(int32_t a, int32_t b, uint32_t frac)
 {
     if (b == 0)
         return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
@@ -208,6 +214,92 @@ qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
     else
         q = 0u - d;
     return static_cast<int32_t>(static_cast<uint32_t>(q));
+}
+
+/* v = floor((2^64 - 1) / d) - 2^32 for a normalised divisor d (bit 31 set), the reciprocal
+ * word of the division below, without dividing. With m = d / 2^32 in [1/2, 1):
+ *   y0 = 2^17 / (256 + i) from the byte table (255 + 256 at i = 0 is kept: 511/256 still
+ *        lies within the segment's reciprocals), 8 fraction bits, |1 - m y0| < 2^-8;
+ *   y1 = y0 (2 - m y0) - 2^-30, 30 fraction bits, y0^2 2^14 < 2^32 exact. A Newton step lands
+ *        below 1/m, the truncated product can lift it by less than one unit, and the unit
+ *        subtracted puts it below again: e = 2^62 - y1 d lies in [0, 2^46) (at most 2^45.98);
+ *   V  = 4 y1 (1 + E + E^2) = 2^64/d (1 - E^3 ...) with E = e / 2^62 < 2^-16, the products
+ *        from E' = e >> 14 (below 2^32) truncated: V ends within one unit below 2^64/d, so
+ *        v + 2^32 is floor((2^64 - 1) / d) or one less (2^64 / d is never a whole number
+ *        except at d = 2^31, where V comes out 2^33 - 1);
+ *   the last unit: v + 1 is taken when (2^32 + v + 1) d <= 2^64 - 1, i.e. when the high word
+ *        of v d + d is at most ~d.
+ * Checked for every d from 2^31 to 2^32 - 1 (tests/test_divx.cpp, offline run). */
+inline uint32_t recip_word(uint32_t d)
+{
+    const uint32_t y0 = qv_recip_tab[(d >> 23) & 0xFFu] + 256u;
+    const uint32_t y1 = (y0 << 23) - hi(d, (y0 * y0) << 14) - 1u;
+    const uint64_t e = (uint64_t{1} << 62) - static_cast<uint64_t>(y1) * d;
+    const uint32_t e1 = static_cast<uint32_t>(e >> 14);
+    const uint32_t e2 = e1 + (hi(e1, e1) >> 16);
+    uint32_t v = (y1 << 2) + (hi(y1, e2) >> 14);
+    const uint64_t t = static_cast<uint64_t>(v) * d + d;
+    if (static_cast<uint32_t>(t >> 32) <= ~d)
+        ++v;
+    return v;
+}
+
+/* floor(u / d), u = u1 2^32 + u0, for a normalised d, u1 < d and v = recip_word(d): the
+ * 2-by-1 word division with a reciprocal of Moller and Granlund ("Improved division by
+ * invariant integers", 2011). With V = 2^32 + v, V d = 2^64 - k for some k in [1, d]. The
+ * candidate q1 = floor((V u1 + u0) / 2^32) + 1, with q0 the low word of V u1 + u0, leaves
+ *   r = u - q1 d = (k u1 + u0 (2^32 - d) - d (2^32 - q0)) / 2^32,
+ * so max(q0, 2^32 - d) - 2^32 < r < max(q0, 2^32 - d) (r = -d only for u = 0): an interval
+ * 2^32 wide, decided by the low word of r. Low word above q0: either r < 0 (q1 one too large;
+ * r + d then lies in [0, d)) or 0 <= r < 2^32 - d <= d; both take one unit off and add d.
+ * After that r < 2d (d >= 2^31), so r >= d, one unit short, needs the one increment. The
+ * quotient is below 2^32, so q1 modulo 2^32 (the sum above is formed modulo 2^64) suffices. */
+inline uint32_t div_word(uint32_t u1, uint32_t u0, uint32_t d, uint32_t v)
+{
+    const uint64_t p = static_cast<uint64_t>(v) * u1 +
+                       ((static_cast<uint64_t>(u1 + 1u) << 32) | u0);
+    uint32_t q1 = static_cast<uint32_t>(p >> 32);
+    const uint32_t q0 = static_cast<uint32_t>(p);
+    uint32_t r = u0 - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) [[unlikely]]
+        ++q1;
+    return q1;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t qv_recip_word(uint32_t d)
+{
+    return recip_word(d);
+}
+
+/* a 2^frac / b rounded half away from zero: |q| = floor((|a| 2^frac + floor(|b| / 2)) / |b|)
+ * with the sign of a b, low 32 bits. For counts 0..31 the numerator N = n1 2^32 + n0 is exact
+ * in 64 bits; when n1 < |b| the quotient fits a word and one word division gives it, with the
+ * divisor and N shifted left by clz|b| (N 2^s < |b| 2^(32 + s) <= 2^64: no bit is lost). */
+qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return divx_wide(a, b, frac);
+    const uint32_t ua = magnitude(a);
+    const uint32_t ub = magnitude(b);
+    const uint64_t n = ((static_cast<uint64_t>((ua >> 1) >> (31 - frac)) << 32) | (ua << frac)) +
+                       (ub >> 1);
+    const uint32_t n1 = static_cast<uint32_t>(n >> 32);
+    const uint32_t n0 = static_cast<uint32_t>(n);
+    if (n1 >= ub) [[unlikely]] /* b = 0, or a quotient of 2^32 or more */
+        return divx_wide(a, b, frac);
+    const uint32_t s = clz32(ub);
+    const uint32_t d = ub << s;
+    const uint32_t u1 = (n1 << s) | ((n0 >> 1) >> (31 - s));
+    const uint32_t q = div_word(u1, n0 << s, d, recip_word(d));
+    return apply_sign(q, (a ^ b) < 0);
 }
 
 /* Reciprocal without division. With c = |x| << d (bit 31 set) and m = c / 2^32 in [1/2, 1):
@@ -513,14 +605,15 @@ constexpr uint32_t isqrt_constexpr(uint32_t n)
     return lo;
 }
 
-/* Entry k: s_k - 362 with s_k = floor(512 / sqrt(1 + k/256)) = isqrt(floor(2^26 / (256 + k))),
+/* Entry k: s_k - 360 with s_k = floor(512 / sqrt(1 + k/256)) = isqrt(floor(2^26 / (256 + k))),
  * the inverse square root of the low end of segment k of V in [1, 2), 9 fraction bits.
- * s_k runs from 512 (k = 0) down to 362 (k = 254, 255), so every entry fits a byte. */
+ * s_k runs from 512 (k = 0) down to 362 (k = 254, 255), so every entry fits a byte; the base
+ * 360 (unlike 362) is an ARM immediate, one addition. */
 constexpr std::array<std::uint8_t, 256> make_rsqrt_tab()
 {
     std::array<std::uint8_t, 256> t{};
     for (uint32_t k = 0; k < 256; ++k)
-        t[k] = static_cast<std::uint8_t>(isqrt_constexpr((1u << 26) / (256u + k)) - 362u);
+        t[k] = static_cast<std::uint8_t>(isqrt_constexpr((1u << 26) / (256u + k)) - qv_rsqrt_base);
     return t;
 }
 
@@ -551,29 +644,29 @@ inline uint32_t rsqrt_first_step(uint32_t s, uint32_t a2)
 extern "C" {
 
 extern constexpr std::array<std::uint8_t, 256> qv_rsqrt_tab = make_rsqrt_tab();
-static_assert(qv_rsqrt_tab[0] == 150 && qv_rsqrt_tab[253] == 1 && qv_rsqrt_tab[254] == 0 &&
-              qv_rsqrt_tab[255] == 0);
-
-/* Newton steps qv_sqrtx spends, by the bit position p of the result's leading one, over 8:
- * p 0..7 none, 8..15 one, 16..30 two. */
-extern constexpr std::array<std::uint8_t, 4> qv_sqrt_steps_tab = {0, 1, 2, 2};
+static_assert(qv_rsqrt_tab[0] == 152 && qv_rsqrt_tab[253] == 3 && qv_rsqrt_tab[254] == 2 &&
+              qv_rsqrt_tab[255] == 2);
 
 } // extern "C"
 
 namespace {
 
-/* qv_rsqrt_core for an even mantissa a2 (the callers' x << z with z >= 1 is even). */
+/* qv_rsqrt_core for an even normalised mantissa a2 (the callers' x << z with z >= 1 is even).
+ * Bit 31 is set, so a2 >> 23 is 256 + k and the table is read at (a2 >> 23) - 256, which
+ * folds into the table's address. */
 inline uint32_t rsqrt_even(uint32_t a2, int32_t e, uint32_t steps)
 {
-    const uint32_t s = qv_rsqrt_tab[(a2 >> 23) & 0xFFu] + 362u;
+    const uint32_t s = qv_rsqrt_tab[(a2 >> 23) - 256u] + qv_rsqrt_base;
     uint32_t y = s << 22;
     if (steps != 0) {
         y = rsqrt_first_step(s, a2);
         if (steps != 1)
             y = rsqrt_newton(y, a2);
     }
+    /* times sqrt(2) = B504F334 / 2^31: q31(y, 2^31 + 3504F334) = y + hi(y, 2 * 3504F334),
+     * exactly, since the 2^31 part contributes the whole y */
     if (static_cast<uint32_t>(e) & 1u)
-        y = q31(y, 0xB504F334u); /* sqrt(2), 31 fraction bits */
+        y += hi(y, 0x6A09E668u);
     return y;
 }
 
@@ -591,7 +684,7 @@ extern "C" {
  * The lowest bit of a does not take part (h = a >> 1 drops it). */
 uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
 {
-    return rsqrt_even(a & ~1u, e, steps);
+    return rsqrt_even((a & ~1u) | 0x80000000u, e, steps);
 }
 
 /* x / 2^frac = V 2^E with E = 31 - clz(x) - frac. sqrt(x) = sqrt(V) 2^(E/2): with d = floor(E/2)
@@ -611,7 +704,9 @@ qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
     const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
     const int32_t d = e >> 1;
     const uint32_t p = static_cast<uint32_t>(d + static_cast<int32_t>(frac));
-    const uint32_t y = rsqrt_even(a, e, qv_sqrt_steps_tab[p >> 3]);
+    /* Newton steps as the result's size needs them: p 0..7 none, 8..15 one, 16..30 two; the
+     * common two-step case decided by one comparison. */
+    const uint32_t y = p >= 16 ? rsqrt_even(a, e, 2) : rsqrt_even(a, e, p >= 8 ? 1 : 0);
     return static_cast<int32_t>(hi(y, a) >> (30 - p));
 }
 
@@ -627,9 +722,9 @@ qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
         return fail_edom(-1);
     const uint32_t z = clz32(static_cast<uint32_t>(x));
     const uint32_t a = static_cast<uint32_t>(x) << z; /* z >= 1: even */
-    const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-    const uint32_t y = rsqrt_even(a, e, 2);
-    const int32_t s = (-e) >> 1;
+    const int32_t minus_e = static_cast<int32_t>(z + frac) - 31; /* -E, of E's parity */
+    const uint32_t y = rsqrt_even(a, minus_e, 2);
+    const int32_t s = minus_e >> 1;
 
     if (record) {
         record->mant = static_cast<int32_t>((y + 1u) >> 1);
@@ -638,12 +733,12 @@ qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 
     const int32_t n = 31 - s - static_cast<int32_t>(frac);
     uint32_t r;
-    if (n >= 32)
-        r = 0;
-    else if (n >= 0)
+    if (static_cast<uint32_t>(n) < 32) /* the common case first */
         r = y >> n;
-    else
+    else if (n < 0)
         r = y << -n; /* -n <= 15 */
+    else
+        r = 0;
     return static_cast<int32_t>(r);
 }
 
@@ -710,7 +805,12 @@ extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
  *   e <= -32: 0 (below one unit);  -31 <= e <= -1: m >> -e (truncated, at least 1 for -31);
  *   e = 0: m read as signed (overflowed);  1 <= e <= 31: low 32 bits of m << e;
  *   e >= 32: 0, the low 32 bits of the exact m 2^e. */
-int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
+} // extern "C"
+
+namespace {
+
+/* The mantissa m of 2^(f/2^32), 31 fraction bits (see qv_exp2_eval). */
+inline uint32_t exp2_mant(uint32_t f)
 {
     const std::array<uint32_t, 4> &c = qv_exp2_tab[f >> 27];
     const uint32_t u = f << 5;
@@ -721,16 +821,30 @@ int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
     const uint32_t t3 = hi(u3, c[3]) >> 18;
     /* (2 c0 + t1 + t2 + t3 + 1) >> 1 with 2 c0 even is c0 + ((t1 + t2 + t3 + 1) >> 1): the
      * terms stay below 2^28 + 2^21 + 2^14, so all of it is 32-bit arithmetic. */
-    const uint32_t m = c[0] + ((t1 + t2 + t3 + 1) >> 1);
+    return c[0] + ((t1 + t2 + t3 + 1) >> 1);
+}
 
-    /* b = e + 31 = n + frac, unsigned so that any n is fine; e lies in -31..31 exactly when
-     * b <= 62, and from there on 32-bit arithmetic suffices. */
-    const uint64_t b = static_cast<uint64_t>(n) + frac;
+/* m 2^e with b = e + 31: e lies in -31..31 exactly when b <= 62 (b is unsigned, so a
+ * negative e + 31 is large), and the result is 0 otherwise. */
+inline int32_t exp2_scale(uint32_t m, uint32_t b)
+{
     if (b > 62)
         return 0;
     const int32_t e = static_cast<int32_t>(b) - 31;
     const uint32_t r = e >= 0 ? m << e : m >> -e;
     return static_cast<int32_t>(r);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
+{
+    /* b = n + frac, unsigned so that any n is fine; from b <= 62 on 32 bits suffice. */
+    const uint64_t b = static_cast<uint64_t>(n) + frac;
+    const uint32_t m = exp2_mant(f);
+    return exp2_scale(m, b > 62 ? 63u : static_cast<uint32_t>(b));
 }
 
 } // extern "C"
@@ -768,8 +882,17 @@ int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
     const uint32_t pl = static_cast<uint32_t>(static_cast<uint64_t>(p));
     const int64_t h = (p >> 32) + static_cast<int64_t>(x) * k_int;
     const uint32_t hl = static_cast<uint32_t>(static_cast<uint64_t>(h));
+    const uint32_t hh = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
     const uint32_t f = qv_shr64_low(hl, pl, frac);
-    return qv_exp2_eval(sar64_below32(h, frac), f, frac);
+    /* n's low word tells whether n + frac lies in 0..62 as long as |n| stays below 2^32 - 62,
+     * so that a wrapped low word cannot fall there: |n| <= 2^31 (k_int + 1/2) / 2^frac
+     * (k_frac < 2^31) is below that at every count for k_int <= 1, and for k_int <= 3 from
+     * frac 1 on. At frac 0 a larger k_int makes n = H, which is out of range (0) when its
+     * high word is not the sign of its low word. */
+    uint32_t b = qv_shr64_low(hh, hl, frac) + frac;
+    if (k_int >= 2 && frac == 0 && hh != static_cast<uint32_t>(static_cast<int32_t>(hl) >> 31))
+        b = 63;
+    return exp2_scale(exp2_mant(f), b);
 }
 
 /* n = floor(x / 2^frac) and the frac fraction bits of x moved to the top of the word (in two
@@ -780,7 +903,8 @@ qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
         return fail_edom(-1);
     const int32_t n = x >> frac;
     const uint32_t f = qv_shr64_low(static_cast<uint32_t>(x), 0, frac);
-    return qv_exp2_eval(n, f, frac);
+    /* |n| < 2^31: n + frac modulo 2^32 lies in 0..62 only when n + frac does */
+    return exp2_scale(exp2_mant(f), static_cast<uint32_t>(n) + frac);
 }
 
 /* log2 e = 1 + 71547653 / 2^32 (1.4426950409), rounded to nearest. */
@@ -829,6 +953,10 @@ extern constexpr std::array<std::array<uint32_t, 5>, 16> qv_log2_tab = {{
     {0xf446359b, 0x5f4f9a49, 0x3131385e, 0x21cf3d01, 0x0c4bacbd},
 }};
 
+} // extern "C"
+
+namespace {
+
 /* r = log2(1 + w/2^32) with 31 fraction bits, w the mantissa bits below the leading one.
  * Segment i = w >> 28, offset u = w << 4 (u/2^32 = 16 t). With u2, u3 and u4 = u2^2 as high
  * words, the terms of the 32-fraction-bit polynomial are
@@ -836,7 +964,7 @@ extern constexpr std::array<std::array<uint32_t, 5>, 16> qv_log2_tab = {{
  * (each truncated), and r = (c0 + T1 - T2 + T3 - T4 + 1) >> 1 rounds to 31 bits, ties up.
  * The sum is positive and below 2^33 (formed in 64 bits); r runs from 1 (w = 0: log2 1.0
  * comes out as 2^-31) to 2^31, and never decreases over w that are multiples of 4. */
-uint32_t qv_log2_core(uint32_t w)
+[[gnu::always_inline]] inline uint32_t log2_poly(uint32_t w)
 {
     const std::array<uint32_t, 5> &c = qv_log2_tab[w >> 28];
     const uint32_t u = w << 4;
@@ -847,8 +975,20 @@ uint32_t qv_log2_core(uint32_t w)
     const uint32_t t2 = hi(u2, c[2]) >> 8;
     const uint32_t t3 = hi(u3, c[3]) >> 13;
     const uint32_t t4 = hi(u4, c[4]) >> 17;
-    const uint64_t sum = static_cast<uint64_t>(c[0]) + t1 + t3 + 1 - t2 - t4;
-    return static_cast<uint32_t>(sum >> 1);
+    /* (c0 + t1 - t2 + t3 - t4 + 1) >> 1 without its 33rd bit: with c0 = 2 (c0 >> 1) + (c0 & 1)
+     * it is (c0 >> 1) + floor(X / 2), X = t1 - t2 + t3 - t4 + 1 + (c0 & 1), and X lies in
+     * (-2^25, 2^30) (t1 < 2^29, t2 < 2^24, t3 < 2^19, t4 < 2^15): a signed 32-bit value. */
+    const uint32_t x = t1 + t3 + 1u + (c[0] & 1u) - t2 - t4;
+    return (c[0] >> 1) + static_cast<uint32_t>(static_cast<int32_t>(x) >> 1);
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t qv_log2_core(uint32_t w)
+{
+    return log2_poly(w);
 }
 
 } // extern "C"
@@ -863,7 +1003,7 @@ inline uint32_t log2_split(int32_t x, uint32_t frac, int32_t &n)
     const uint32_t z = clz32(static_cast<uint32_t>(x));
     const uint32_t w = (static_cast<uint32_t>(x) << z) << 1;
     n = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-    return qv_log2_core(w);
+    return log2_poly(w);
 }
 
 } // namespace
@@ -875,20 +1015,30 @@ extern "C" {
  * shifted arithmetically to frac bits: rounded toward -inf, low 32 bits. */
 int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
 {
-    if (x <= 0 || frac >= 32) [[unlikely]] /* the sign first; both fail alike */
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
         return fail_edom(0);
     int32_t n;
     const uint32_t r = log2_split(x, frac, n);
-    const int64_t a = ((static_cast<int64_t>(n) * k) >> ((kf - 31) & 63)) +
-                      static_cast<int64_t>((static_cast<uint64_t>(r) * static_cast<uint32_t>(k)) >> (kf & 63));
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a >> (31 - frac))));
+    /* floor(n k / 2^(kf - 31)) is n (k / 2) for an even k at kf = 32 (log10 2's is even);
+     * floor(r k / 2^kf) = hi(r, k 2^(32 - kf)), k 2^(32 - kf) below 2^32 for both scales.
+     * The sum's low word after the shift by 31 - frac (0..31) needs only its two halves. */
+    const int64_t nk = kf == 32 && (k & 1) == 0
+                           ? static_cast<int64_t>(n) * (k >> 1)
+                           : (static_cast<int64_t>(n) * k) >> ((kf - 31) & 63);
+    const uint64_t a = static_cast<uint64_t>(nk) + hi(r, static_cast<uint32_t>(k) << ((32 - kf) & 31));
+    return static_cast<int32_t>(qv_shr64_low(static_cast<uint32_t>(a >> 32),
+                                             static_cast<uint32_t>(a), 31 - frac));
 }
 
 /* n 2^frac + (r >> (31 - frac)): the fraction truncated, so the sum is the logarithm rounded
  * toward -inf also where n is negative; low 32 bits. */
 qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
 {
-    if (x <= 0 || frac >= 32) [[unlikely]] /* the sign first; both fail alike */
+    if (x <= 0) [[unlikely]]
+        return fail_edom(0);
+    if (frac >= 32) [[unlikely]]
         return fail_edom(0);
     int32_t n;
     const uint32_t r = log2_split(x, frac, n);
@@ -918,10 +1068,11 @@ extern "C" {
 /* x^y = 2^(y log2 x). The logarithm n + r/2^31 of x is rounded to g fraction bits, g = 30 for
  * |n| <= 1 down to 26 for |n| >= 16, so that L = n 2^g + round(r / 2^(31 - g)) is below 2^31
  * in magnitude, except that the rounded fraction may carry L to exactly 2^31 (n = 1, 3, 7,
- * 15): L is held in 64 bits. Z = L y (|Z| <= 2^62) is shifted to g fraction bits, rounding
+ * 15): Z = L y is formed as n 2^g y + round(...) y, two signed 32x32 products summed in 64
+ * bits (|Z| <= 2^62, each part a word). Z is shifted by yfrac to g fraction bits, rounding
  * toward -inf, and split into its integer part N (64-bit floor) and the g fraction bits at the
- * top of a word for the exponential evaluation. The logarithm keeps 26..30 fraction bits, so
- * the error grows with |y|. */
+ * top of a word for the exponential evaluation; both shifts are below 32 and done on the
+ * halves. The logarithm keeps 26..30 fraction bits, so the error grows with |y|. */
 qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
 {
     if (xfrac >= 32 || yfrac >= 32) [[unlikely]]
@@ -931,9 +1082,11 @@ qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
     int32_t n;
     const uint32_t r = log2_split(x, xfrac, n);
     const uint32_t g = clz32(magnitude(n) | 1u) - 1u;
-    const int64_t l = static_cast<int64_t>(n) * (int64_t{1} << g) + (((r >> (30 - g)) + 1u) >> 1);
-    const int64_t zs = (l * y) >> yfrac;
-    const int64_t big_n = zs >> g;
+    const int32_t nl = static_cast<int32_t>(static_cast<uint32_t>(n) << g); /* |n| 2^g < 2^31 */
+    const int32_t fr = static_cast<int32_t>(((r >> (30 - g)) + 1u) >> 1);    /* 0 .. 2^g */
+    const int64_t z = static_cast<int64_t>(nl) * y + static_cast<int64_t>(fr) * y;
+    const int64_t zs = sar64_below32(z, yfrac);
+    const int64_t big_n = sar64_below32(zs, g);
     const uint32_t f = static_cast<uint32_t>(static_cast<uint64_t>(zs)) << (32 - g);
     return qv_exp2_eval(big_n, f, xfrac);
 }
@@ -1019,15 +1172,20 @@ int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
         (static_cast<int64_t>(static_cast<int32_t>(c[2])) * static_cast<int64_t>(h2)) >> 32);
     const uint32_t t3 = hi(c[3], h3) >> 10;
     const uint32_t t4 = hi(c[4], h4) >> 15;
-    const int64_t s = 4 * static_cast<int64_t>(c[0]) + t1 + static_cast<int64_t>(t2 >> 4) -
-                      static_cast<int64_t>(t3) + t4;
-    const uint32_t r31 = static_cast<uint32_t>(static_cast<uint64_t>(s + 4) >> 3);
+    /* R = floor((4 c0 + T + 4) / 8), T = t1 + (t2 >> 4) - t3 + t4. The terms keep T within
+     * (-2^27, 2^31 - 2^26) (t1 < c1 / 2 <= 0x6487ECD2, t2 >> 4 > -2^27, t3 < 2^22, t4 < 2^17),
+     * so with 4 c0 = 8 (c0 >> 1) + 4 (c0 & 1) the sum splits exactly into c0 >> 1 and a
+     * signed 32-bit remainder term: R = (c0 >> 1) + floor((T + 4 + 4 (c0 & 1)) / 8). */
+    const uint32_t t = t1 + static_cast<uint32_t>(t2 >> 4) - t3 + t4 + 4u + ((c[0] & 1u) << 2);
+    const uint32_t r31 = (c[0] >> 1) + static_cast<uint32_t>(static_cast<int32_t>(t) >> 3);
     return apply_sign(r31 >> (31 - frac), q >= 2);
 }
 
+/* sin(-x) = sin(|x| + pi): a negative x takes the phase of two quarter turns, which negates
+ * the result exactly (the same magnitude, the sign flipped). */
 qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac)
 {
-    return apply_sign(static_cast<uint32_t>(qv_sin_phase(magnitude(x), frac, 0)), x < 0);
+    return qv_sin_phase(magnitude(x), frac, static_cast<uint32_t>(x >> 30) & 2u);
 }
 
 qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac)

@@ -29,20 +29,24 @@ inline std::uint32_t qv_shr64_low(std::uint32_t hi, std::uint32_t lo, std::uint3
     return (lo >> k) | ((hi << 1) << (31 - k));
 }
 
+/* The constant the inverse square root table's entries are stored below. */
+constexpr std::uint32_t qv_rsqrt_base = 360;
+
 extern "C" {
 
 /* ---- Multiplication, division and reciprocal ---- */
 
 /* First reciprocal estimates: entry i is floor(2^17 / (256 + i)) - 256, and 255 for i = 0. */
 extern const std::array<std::uint8_t, 256> qv_recip_tab;
+/* floor((2^64 - 1) / d) - 2^32 for a divisor d with bit 31 set, without division: the
+ * reciprocal word of qv_divx's word division. */
+std::uint32_t qv_recip_word(std::uint32_t d);
 
 /* ---- Roots ---- */
 
-/* First inverse square root estimates: entry k is isqrt(floor(2^26 / (256 + k))) - 362, that is
- * floor(512 / sqrt(1 + k/256)) - 362, for the mantissas 1 + k/256 <= V < 1 + (k+1)/256. */
+/* First inverse square root estimates: entry k is isqrt(floor(2^26 / (256 + k))) - qv_rsqrt_base,
+ * that is floor(512 / sqrt(1 + k/256)) - 360, for the mantissas 1 + k/256 <= V < 1 + (k+1)/256. */
 extern const std::array<std::uint8_t, 256> qv_rsqrt_tab;
-/* Newton steps of qv_sqrtx by the result's leading-one position / 8: 0, 1, 2, 2. */
-extern const std::array<std::uint8_t, 4> qv_sqrt_steps_tab;
 /* 2^31 / sqrt(V) for the normalised mantissa a (bit 31 set, V = a / 2^31), times sqrt(2) when
  * e is odd, 31 fraction bits; steps 0, 1 or (any other value) 2 Newton steps. With two steps
  * the result is within 5 units of the exact value. */

@@ -36,12 +36,12 @@ uint64_t isqrt64(uint64_t n)
  * end rounded down to 9 fraction bits, and within a relative 2^-8 of 1/sqrt(V) anywhere in it. */
 TEST(RsqrtTable, RuleAndFirstEstimate)
 {
-    EXPECT_EQ(qv_rsqrt_tab[0], 150);
-    EXPECT_EQ(qv_rsqrt_tab[253], 1);
-    EXPECT_EQ(qv_rsqrt_tab[254], 0);
-    EXPECT_EQ(qv_rsqrt_tab[255], 0);
+    EXPECT_EQ(qv_rsqrt_tab[0] + qv_rsqrt_base, 512u);
+    EXPECT_EQ(qv_rsqrt_tab[253] + qv_rsqrt_base, 363u);
+    EXPECT_EQ(qv_rsqrt_tab[254] + qv_rsqrt_base, 362u);
+    EXPECT_EQ(qv_rsqrt_tab[255] + qv_rsqrt_base, 362u);
     for (unsigned k = 0; k < 256; ++k) {
-        const double s = qv_rsqrt_tab[k] + 362.0;
+        const double s = qv_rsqrt_tab[k] + static_cast<double>(qv_rsqrt_base);
         const double lo = 1.0 / std::sqrt(1.0 + k / 256.0);
         const double top = 1.0 / std::sqrt(1.0 + (k + 1) / 256.0);
         ASSERT_LE(s / 512.0, lo) << k;
@@ -51,8 +51,6 @@ TEST(RsqrtTable, RuleAndFirstEstimate)
             ASSERT_LE(qv_rsqrt_tab[k], qv_rsqrt_tab[k - 1]) << k;
         }
     }
-    const std::array<std::uint8_t, 4> steps = {0, 1, 2, 2};
-    EXPECT_EQ(qv_sqrt_steps_tab, steps);
 }
 
 /* Over every segment (its ends and random points), for even and odd, positive and negative

@@ -60,58 +60,57 @@ std::uint64_t text(const char *buf, std::size_t n, int len)
     return h;
 }
 
-using Call = std::uint64_t (*)(const In &);
+/* One call per argument shape of the catalogue: the result and every output it writes, folded. */
+template <auto F> std::uint64_t call_X_FRAC(const In &i) { return u(F(i.a, i.f)); }
+template <auto F> std::uint64_t call_X_FRAC_TO_INT(const In &i) { return u(F(i.a, i.f)); }
+template <auto F> std::uint64_t call_INT_FRAC(const In &i) { return u(F(i.a, i.f)); }
+template <auto F> std::uint64_t call_X_FRAC_FRAC(const In &i) { return u(F(i.a, i.f, i.g)); }
+template <auto F> std::uint64_t call_X_X(const In &i) { return u(F(i.a, i.b)); }
+template <auto F> std::uint64_t call_X_X_FRAC(const In &i) { return u(F(i.a, i.b, i.f)); }
+/* A zero divisor is outside the interface of the division. */
+template <auto F> std::uint64_t call_X_Y_SCALE(const In &i)
+{
+    return u(F(i.a, i.b == 0 ? 1 : i.b, i.f));
+}
+template <auto F> std::uint64_t call_X_FRAC_REC(const In &i)
+{
+    qv_rdiv_t r{7, 9};
+    return fold(u(F(i.a, i.f, &r)), rec(r));
+}
+template <auto F> std::uint64_t call_X_REC(const In &i)
+{
+    const qv_rdiv_t r{i.b, static_cast<std::int32_t>(i.g)};
+    return u(F(i.a, &r));
+}
+template <auto F> std::uint64_t call_FLOAT_FRAC(const In &i) { return u(F(f32(i.bits), i.f)); }
+template <auto F> std::uint64_t call_DOUBLE_FRAC(const In &i) { return u(F(f64(i.bits), i.f)); }
+template <auto F> std::uint64_t call_X_FRAC_TO_FLOAT(const In &i) { return bits_of(F(i.a, i.f)); }
+template <auto F> std::uint64_t call_X_FRAC_TO_DOUBLE(const In &i) { return bits_of(F(i.a, i.f)); }
+template <auto F> std::uint64_t call_X_FRAC_Y_FRAC(const In &i) { return u(F(i.a, i.f, i.b, i.g)); }
+template <auto F> std::uint64_t call_INT_TO_TEXT(const In &i)
+{
+    char buf[QV_ITOA_BUFSIZE];
+    std::memset(buf, '#', sizeof buf);
+    return text(buf, sizeof buf, F(buf, i.a));
+}
+template <auto F> std::uint64_t call_X_FRAC_N_TO_TEXT(const In &i)
+{
+    char buf[64];
+    std::memset(buf, '#', sizeof buf);
+    return text(buf, sizeof buf, F(buf, i.a, i.f, i.nd));
+}
 
-/* One row per exported function: its result and every output it writes, folded. */
-const Call kCalls[] = {
-    [](const In &i) { return u(qv_itox(i.a, i.f)); },
-    [](const In &i) { return u(qv_xtoi(i.a, i.f)); },
-    [](const In &i) { return u(qv_floorx(i.a, i.f)); },
-    [](const In &i) { return u(qv_roundx(i.a, i.f)); },
-    [](const In &i) { return u(qv_ceilx(i.a, i.f)); },
-    [](const In &i) { return u(qv_xtox(i.a, i.f, i.g)); },
-    [](const In &i) { return u(qv_addx(i.a, i.b)); },
-    [](const In &i) { return u(qv_subx(i.a, i.b)); },
-    [](const In &i) { return u(qv_mulx(i.a, i.b, i.f)); },
-    [](const In &i) { return u(qv_divx(i.a, i.b == 0 ? 1 : i.b, i.f)); },
-    [](const In &i) {
-        qv_rdiv_t r{7, 9};
-        return fold(u(qv_invx(i.a, i.f, &r)), rec(r));
-    },
-    [](const In &i) {
-        const qv_rdiv_t r{i.b, static_cast<std::int32_t>(i.g)};
-        return u(qv_rdivx(i.a, &r));
-    },
-    [](const In &i) { return u(qv_ftox(f32(i.bits), i.f)); },
-    [](const In &i) { return u(qv_dtox(f64(i.bits), i.f)); },
-    [](const In &i) { return bits_of(qv_xtof(i.a, i.f)); },
-    [](const In &i) { return bits_of(qv_xtod(i.a, i.f)); },
-    [](const In &i) { return u(qv_sqrtx(i.a, i.f)); },
-    [](const In &i) {
-        qv_rdiv_t r{7, 9};
-        return fold(u(qv_isqrtx(i.a, i.f, &r)), rec(r));
-    },
-    [](const In &i) { return u(qv_exp2x(i.a, i.f)); },
-    [](const In &i) { return u(qv_expx(i.a, i.f)); },
-    [](const In &i) { return u(qv_exp10x(i.a, i.f)); },
-    [](const In &i) { return u(qv_log2x(i.a, i.f)); },
-    [](const In &i) { return u(qv_logx(i.a, i.f)); },
-    [](const In &i) { return u(qv_log10x(i.a, i.f)); },
-    [](const In &i) { return u(qv_powx(i.a, i.f, i.b, i.g)); },
-    [](const In &i) { return u(qv_sinx(i.a, i.f)); },
-    [](const In &i) { return u(qv_cosx(i.a, i.f)); },
-    [](const In &i) {
-        char buf[QV_ITOA_BUFSIZE];
-        std::memset(buf, '#', sizeof buf);
-        return text(buf, sizeof buf, qv_itoa(buf, i.a));
-    },
-    [](const In &i) {
-        char buf[QV_XTOA_BUFSIZE(40)];
-        std::memset(buf, '#', sizeof buf);
-        return text(buf, sizeof buf, qv_xtoa(buf, i.a, i.f, i.nd));
-    },
+struct Row {
+    const char *name;
+    std::uint64_t (*call)(const In &);
 };
-constexpr std::size_t kFunctions = sizeof kCalls / sizeof kCalls[0];
+
+/* Every exported function, from the catalogue (a new shape needs its call above). */
+const Row kRows[] = {
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal) {"qv_" #name, call_##shape<qv_##name>},
+#include "catalogue.def"
+};
+constexpr std::size_t kFunctions = sizeof kRows / sizeof kRows[0];
 
 std::vector<In> inputs(std::size_t n)
 {
@@ -129,7 +128,7 @@ std::vector<In> inputs(std::size_t n)
         i.bits = rng.next64();
         if (rng.next32() % 4 == 0) /* ordinary magnitudes, not only huge and tiny ones */
             i.bits = bits_of(static_cast<double>(i.a) / 65536.0);
-        i.nd = static_cast<int>(rng.next32() % 41);
+        i.nd = static_cast<int>(rng.next32() % 41); /* the text fits 64 bytes */
     }
     return v;
 }
@@ -144,7 +143,7 @@ void run(const std::vector<In> &in, std::size_t start, std::vector<std::uint64_t
         const std::size_t j = (start + s) % n;
         for (std::size_t k = 0; k < kFunctions; ++k) {
             errno = qvtest::kErrnoSentinel;
-            const std::uint64_t r = kCalls[k](in[j]);
+            const std::uint64_t r = kRows[k].call(in[j]);
             out[k * n + j] = fold(r, static_cast<std::uint32_t>(errno));
         }
     }
@@ -169,8 +168,8 @@ TEST(Threads, EightThreadsAgreeWithOne)
         for (std::size_t x = 0; x < want.size(); ++x)
             if (got[t][x] != want[x] && bad++ == 0)
                 first = x;
-        EXPECT_EQ(bad, 0u) << "thread " << t << ": first difference in function row "
-                           << first / in.size() << ", input " << first % in.size();
+        EXPECT_EQ(bad, 0u) << "thread " << t << ": first difference in "
+                           << kRows[first / in.size()].name << ", input " << first % in.size();
     }
 }
 

@@ -5,13 +5,20 @@
 #   STDOUT    regex the standard output must match (optional)
 #   STDERR    regex the standard error must match (optional; on failure it must be one line)
 #   FILE, FILE_REGEX  a file the run must have written, and a regex its contents match
+#   STDOUT_FILE       where the standard output goes instead of being checked (optional)
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(DEFINED FILE)
   file(REMOVE "${FILE}")
 endif()
-execute_process(COMMAND ${emulator} ${QVCALC} ${args}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(DEFINED STDOUT_FILE) # standard output to a file, such as /dev/full
+  execute_process(COMMAND ${emulator} ${QVCALC} ${args}
+    RESULT_VARIABLE rc OUTPUT_FILE "${STDOUT_FILE}" ERROR_VARIABLE err)
+  set(out "")
+else()
+  execute_process(COMMAND ${emulator} ${QVCALC} ${args}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 set(report "qvcalc ${args}\n-- exit ${rc}\n-- stdout:\n${out}-- stderr:\n${err}")
 if(NOT rc STREQUAL RC)
   message(FATAL_ERROR "expected exit status ${RC}\n${report}")

@@ -1,0 +1,309 @@
+/* SPDX-License-Identifier: MIT */
+/* The kernels as they were before their instruction counts were cut, kept as the reference
+ * that tests/test_equivalence.cpp compares the library against: each rewrite must give the
+ * same bits for every input. They read the library's own tables. Test code only. */
+#ifndef QUORVEL_TEST_PREVIOUS_KERNELS_H
+#define QUORVEL_TEST_PREVIOUS_KERNELS_H
+
+#include "quorvel_internal.h"
+
+#include <cstdint>
+
+namespace previous {
+
+using std::int32_t;
+using std::int64_t;
+using std::uint32_t;
+using std::uint64_t;
+
+inline uint32_t hi(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 32);
+}
+
+inline uint32_t magnitude(int32_t x)
+{
+    return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+}
+
+inline int32_t apply_sign(uint32_t r, bool negative)
+{
+    return static_cast<int32_t>(negative ? 0u - r : r);
+}
+
+/* ---- Sine and cosine: the polynomial summed in 64 bits ---- */
+
+inline int32_t sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
+{
+    if (frac >= 32)
+        return 0;
+    const uint64_t p = static_cast<uint64_t>(mag) * 0xA2F9836Eu;
+    const uint32_t u = static_cast<uint32_t>(p >> (frac + 2));
+    const uint32_t q = ((u >> 30) + phase) & 3u;
+    uint32_t i = 0, h = 0;
+    if (q == 0 || q == 2) {
+        i = (u >> 26) & 15u;
+        h = u << 6;
+    } else {
+        const uint32_t m = ~(u << 2);
+        i = m >> 28;
+        h = m << 4;
+    }
+    const auto &c = qv_sin_tab[i];
+    const uint32_t h2 = hi(h, h);
+    const uint32_t h3 = hi(h, h2);
+    const uint32_t h4 = hi(h2, h2);
+    const uint32_t t1 = hi(h, c[1]) >> 1;
+    const int32_t t2 = static_cast<int32_t>(
+        (static_cast<int64_t>(static_cast<int32_t>(c[2])) * static_cast<int64_t>(h2)) >> 32);
+    const uint32_t t3 = hi(c[3], h3) >> 10;
+    const uint32_t t4 = hi(c[4], h4) >> 15;
+    const int64_t s = 4 * static_cast<int64_t>(c[0]) + t1 + static_cast<int64_t>(t2 >> 4) -
+                      static_cast<int64_t>(t3) + t4;
+    const uint32_t r31 = static_cast<uint32_t>(static_cast<uint64_t>(s + 4) >> 3);
+    return apply_sign(r31 >> (31 - frac), q >= 2);
+}
+
+inline int32_t sinx(int32_t x, uint32_t frac)
+{
+    return apply_sign(static_cast<uint32_t>(sin_phase(magnitude(x), frac, 0)), x < 0);
+}
+
+inline int32_t cosx(int32_t x, uint32_t frac)
+{
+    return sin_phase(magnitude(x), frac, 1);
+}
+
+/* ---- Exponentials ---- */
+
+inline uint32_t shr64_low(uint32_t hi_word, uint32_t lo, uint32_t k)
+{
+    return (lo >> k) | ((hi_word << 1) << (31 - k));
+}
+
+inline int32_t exp2_eval(int64_t n, uint32_t f, uint32_t frac)
+{
+    const auto &c = qv_exp2_tab[f >> 27];
+    const uint32_t u = f << 5;
+    const uint32_t u2 = hi(u, u);
+    const uint32_t u3 = hi(u, u2);
+    const uint32_t t1 = hi(u, c[1]) >> 4;
+    const uint32_t t2 = hi(u2, c[2]) >> 11;
+    const uint32_t t3 = hi(u3, c[3]) >> 18;
+    const uint32_t m = c[0] + ((t1 + t2 + t3 + 1) >> 1);
+    const uint64_t b = static_cast<uint64_t>(n) + frac;
+    if (b > 62)
+        return 0;
+    const int32_t e = static_cast<int32_t>(b) - 31;
+    const uint32_t r = e >= 0 ? m << e : m >> -e;
+    return static_cast<int32_t>(r);
+}
+
+inline int64_t sar64_below32(int64_t v, uint32_t k)
+{
+    const uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
+    const uint32_t hw = static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32);
+    const uint32_t rlo = shr64_low(hw, lo, k);
+    const uint32_t rhi = static_cast<uint32_t>(static_cast<int32_t>(hw) >> k);
+    return static_cast<int64_t>((static_cast<uint64_t>(rhi) << 32) | rlo);
+}
+
+inline int32_t exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
+{
+    if (frac >= 32)
+        return -1;
+    const int64_t p = static_cast<int64_t>(x) * static_cast<int64_t>(k_frac);
+    const uint32_t pl = static_cast<uint32_t>(static_cast<uint64_t>(p));
+    const int64_t h = (p >> 32) + static_cast<int64_t>(x) * k_int;
+    const uint32_t hl = static_cast<uint32_t>(static_cast<uint64_t>(h));
+    const uint32_t f = shr64_low(hl, pl, frac);
+    return exp2_eval(sar64_below32(h, frac), f, frac);
+}
+
+inline int32_t exp2x(int32_t x, uint32_t frac)
+{
+    if (frac >= 32)
+        return -1;
+    const int32_t n = x >> frac;
+    const uint32_t f = shr64_low(static_cast<uint32_t>(x), 0, frac);
+    return exp2_eval(n, f, frac);
+}
+
+inline int32_t expx(int32_t x, uint32_t frac)
+{
+    return exp_core(x, frac, 1, 0x71547653u);
+}
+
+inline int32_t exp10x(int32_t x, uint32_t frac)
+{
+    return exp_core(x, frac, 3, 0x5269e12fu);
+}
+
+/* ---- Logarithms and power: the 33-bit sum, 64-bit scaling and shifts ---- */
+
+inline uint32_t log2_core(uint32_t w)
+{
+    const auto &c = qv_log2_tab[w >> 28];
+    const uint32_t u = w << 4;
+    const uint32_t u2 = hi(u, u);
+    const uint32_t u3 = hi(u, u2);
+    const uint32_t u4 = hi(u2, u2);
+    const uint32_t t1 = hi(u, c[1]) >> 3;
+    const uint32_t t2 = hi(u2, c[2]) >> 8;
+    const uint32_t t3 = hi(u3, c[3]) >> 13;
+    const uint32_t t4 = hi(u4, c[4]) >> 17;
+    const uint64_t sum = static_cast<uint64_t>(c[0]) + t1 + t3 + 1 - t2 - t4;
+    return static_cast<uint32_t>(sum >> 1);
+}
+
+inline uint32_t log2_split(int32_t x, uint32_t frac, int32_t &n)
+{
+    const uint32_t z = static_cast<uint32_t>(__builtin_clz(static_cast<uint32_t>(x)));
+    const uint32_t w = (static_cast<uint32_t>(x) << z) << 1;
+    n = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+    return log2_core(w);
+}
+
+inline int32_t log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
+{
+    if (x <= 0 || frac >= 32)
+        return 0;
+    int32_t n;
+    const uint32_t r = log2_split(x, frac, n);
+    const int64_t a = ((static_cast<int64_t>(n) * k) >> ((kf - 31) & 63)) +
+                      static_cast<int64_t>((static_cast<uint64_t>(r) * static_cast<uint32_t>(k)) >>
+                                           (kf & 63));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a >> (31 - frac))));
+}
+
+inline int32_t log2x(int32_t x, uint32_t frac)
+{
+    if (x <= 0 || frac >= 32)
+        return 0;
+    int32_t n;
+    const uint32_t r = log2_split(x, frac, n);
+    return static_cast<int32_t>((static_cast<uint32_t>(n) << frac) + (r >> (31 - frac)));
+}
+
+inline int32_t logx(int32_t x, uint32_t frac)
+{
+    return log_core(x, frac, 0x58b90bfc, 31);
+}
+
+inline int32_t log10x(int32_t x, uint32_t frac)
+{
+    return log_core(x, frac, 0x4d104d42, 32);
+}
+
+inline int32_t powx(int32_t x, uint32_t xfrac, int32_t y, uint32_t yfrac)
+{
+    if (xfrac >= 32 || yfrac >= 32)
+        return 0;
+    if (x <= 0)
+        return 0;
+    int32_t n;
+    const uint32_t r = log2_split(x, xfrac, n);
+    const uint32_t g = static_cast<uint32_t>(__builtin_clz(magnitude(n) | 1u)) - 1u;
+    const int64_t l = static_cast<int64_t>(n) * (int64_t{1} << g) + (((r >> (30 - g)) + 1u) >> 1);
+    const int64_t zs = (l * y) >> yfrac;
+    const int64_t big_n = zs >> g;
+    const uint32_t f = static_cast<uint32_t>(static_cast<uint64_t>(zs)) << (32 - g);
+    return exp2_eval(big_n, f, xfrac);
+}
+
+/* ---- Roots: the inverse square root table read with its offset 362 ---- */
+
+inline uint32_t q31(uint32_t a, uint32_t b)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> 31);
+}
+
+/* s_k = floor(512 / sqrt(1 + k/256)) = isqrt(floor(2^26 / (256 + k))), from its rule. */
+inline uint32_t rsqrt_seed(uint32_t k)
+{
+    const uint32_t n = (1u << 26) / (256u + k);
+    uint32_t s = 0;
+    while ((s + 1) * (s + 1) <= n)
+        ++s;
+    return s;
+}
+
+inline uint32_t rsqrt_newton(uint32_t y, uint32_t a2)
+{
+    const uint32_t p = hi(a2, y);
+    return y + (y >> 1) - hi(p << 1, q31(y, y));
+}
+
+inline uint32_t rsqrt_first_step(uint32_t s, uint32_t a2)
+{
+    const uint32_t p = hi(a2, s << 22);
+    return 3 * s * (1u << 21) - hi(p << 1, s * s << 13);
+}
+
+inline uint32_t rsqrt_even(uint32_t a2, int32_t e, uint32_t steps)
+{
+    static const struct Seeds {
+        uint32_t s[256];
+        Seeds()
+        {
+            for (uint32_t k = 0; k < 256; ++k)
+                s[k] = rsqrt_seed(k);
+        }
+    } seeds;
+    const uint32_t s = seeds.s[(a2 >> 23) & 0xFFu];
+    uint32_t y = s << 22;
+    if (steps != 0) {
+        y = rsqrt_first_step(s, a2);
+        if (steps != 1)
+            y = rsqrt_newton(y, a2);
+    }
+    if (static_cast<uint32_t>(e) & 1u)
+        y = q31(y, 0xB504F334u);
+    return y;
+}
+
+inline int32_t sqrtx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32)
+        return -1;
+    if (x <= 0)
+        return x == 0 ? 0 : -1;
+    const uint32_t z = static_cast<uint32_t>(__builtin_clz(static_cast<uint32_t>(x)));
+    const uint32_t a = static_cast<uint32_t>(x) << z;
+    const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+    const int32_t d = e >> 1;
+    const uint32_t p = static_cast<uint32_t>(d + static_cast<int32_t>(frac));
+    static constexpr uint8_t steps_tab[4] = {0, 1, 2, 2};
+    const uint32_t y = rsqrt_even(a, e, steps_tab[p >> 3]);
+    return static_cast<int32_t>(hi(y, a) >> (30 - p));
+}
+
+inline int32_t isqrtx(int32_t x, uint32_t frac, qv_rdiv_t *record)
+{
+    if (frac >= 32)
+        return -1;
+    if (x <= 0)
+        return -1;
+    const uint32_t z = static_cast<uint32_t>(__builtin_clz(static_cast<uint32_t>(x)));
+    const uint32_t a = static_cast<uint32_t>(x) << z;
+    const int32_t e = 31 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+    const uint32_t y = rsqrt_even(a, e, 2);
+    const int32_t s = (-e) >> 1;
+    if (record) {
+        record->mant = static_cast<int32_t>((y + 1u) >> 1);
+        record->shift = 30 - s;
+    }
+    const int32_t n = 31 - s - static_cast<int32_t>(frac);
+    uint32_t r;
+    if (n >= 32)
+        r = 0;
+    else if (n >= 0)
+        r = y >> n;
+    else
+        r = y << -n;
+    return static_cast<int32_t>(r);
+}
+
+} // namespace previous
+
+#endif

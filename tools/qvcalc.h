@@ -1,0 +1,165 @@
+/* qvcalc's parts: the function table, the calculator, sweep and report, the SVG plot.
+ * SPDX-License-Identifier: MIT
+ *
+ *   qvcalc_functions.cpp  the table of functions, built from catalogue.def, and their references
+ *   qvcalc_main.cpp       command line, help, the calculator's result lines, exit status
+ *   qvcalc_sweep.cpp      sampling, error statistics, the sweep and report modes
+ *   qvcalc_svg.cpp        the error plot
+ *
+ * The tool itself may use floating point freely; the library it links does not. */
+#ifndef QVCALC_H
+#define QVCALC_H
+
+#include <quorvel.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvcalc {
+
+using ld = long double;
+
+constexpr int kExitBadInput = 2; /* malformed command line or argument */
+constexpr int kExitIo = 1;       /* could not write an output file or the standard output */
+
+/* ---- Small helpers (qvcalc_main.cpp) ---------------------------------------------------------- */
+
+/* One line "qvcalc: message" on stderr, exit status 2. */
+[[noreturn]] void fail(const std::string &message);
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+inline ld value_of(int32_t raw, unsigned frac)
+{
+    return std::ldexp(static_cast<ld>(raw), -static_cast<int>(frac));
+}
+std::string errno_text(int e);
+/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept. */
+std::string xtoa_text(int32_t raw, unsigned frac, int digits);
+/* %.6Lg, for bounds and positions in sweeps and the report. */
+std::string value_text(ld v);
+
+/* ---- The functions (qvcalc_functions.cpp) ------------------------------------------------------ */
+
+/* The shapes and domains of catalogue.def, where each is described. */
+enum class Shape {
+    X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
+    FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
+    X_FRAC_N_TO_TEXT,
+};
+enum class Domain { any, integer, positive, angle, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
+
+/* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
+ * integer, a float or a double. */
+enum class Arg { Fixed, FixedY, Int, Float, Double };
+/* What a call gives back: a fixed value with -f or --yfrac bits, an integer, a float, a double,
+ * decimal text. */
+enum class Res { Fixed, FixedY, Int, Float, Double, Text };
+
+/* The options of the calculator that a shape uses. */
+enum Uses : unsigned { kUsesFrac = 1, kUsesYfrac = 2, kUsesDigits = 4 };
+
+struct ShapeInfo {
+    std::vector<Arg> args;
+    Res res;
+    const char *usage;   /* argument names for the help, "X" or "A B" */
+    unsigned uses;       /* Uses bits */
+};
+const ShapeInfo &shape_info(Shape s);
+
+struct Ctx {
+    unsigned f = 16;  /* fraction bits of the arguments and results */
+    unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
+    int digits = 5;   /* digits after the point in the decimal text */
+};
+
+struct Input {
+    int32_t raw = 0;
+    float fv = 0;
+    double dv = 0;
+};
+
+struct Outcome {
+    int32_t raw = 0;
+    float fv = 0;
+    double dv = 0;
+    std::string text;
+    int err = 0;            /* errno after the call, 0 when it was left alone */
+    bool has_record = false;
+    qv_rdiv_t rec{0, 0};
+    ld exact = 0;           /* the true value, NaN where it is undefined */
+    bool judged = true;     /* false: qvcalc has no reference for this function */
+    bool divided_by_zero = false;
+};
+
+/* What qvcalc knows of a function beyond its catalogue row: a summary for the help and, where the
+ * shape does not imply it, the long double reference its results are judged against. */
+struct Reference {
+    const char *name;    /* the catalogue name */
+    const char *summary;
+    ld (*one)(ld);       /* reference of a one-argument function */
+    ld (*two)(ld, ld);   /* reference of a two-argument function */
+    bool exact;          /* exact or correctly rounded by construction: not sampled */
+};
+
+struct Func;
+using Eval = Outcome (*)(const Func &fn, const Input *in, const Ctx &c);
+
+struct Func {
+    const char *name;      /* catalogue name, as in qv_<name>: "sinx" */
+    std::string shortname; /* the calculator's name: "sin" */
+    Shape shape;
+    Domain domain;
+    const char *counterpart; /* "none" where there is none */
+    int goal;                /* ARM instructions per call, 0 where none is set */
+    Eval eval;
+    const Reference *ref;    /* null where qvcalc has none */
+    const ShapeInfo &info() const { return shape_info(shape); }
+    /* Sampled by sweeps and the report: approximate and with a reference. */
+    bool sampled() const;
+};
+
+const std::vector<Func> &functions();
+/* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */
+const Func *find_function(std::string name);
+const char *domain_name(Domain d);
+/* The domain in words, as catalogue.def describes it. */
+const char *domain_summary(Domain d);
+
+/* ---- Judging a result (qvcalc_functions.cpp) ------------------------------------------------- */
+
+enum class Verdict { Ok, Wrapped, Underflow, Domain, Undefined };
+
+unsigned result_frac(const Func &fn, const Ctx &c);
+/* Classifies a fixed or integer result and gives its error in units of the last place. */
+Verdict judge(const Outcome &o, unsigned rf, ld *err_units, ld *exact_units);
+
+/* ---- Sweep and report (qvcalc_sweep.cpp) ------------------------------------------------------ */
+
+struct Options {
+    Ctx ctx;
+    /* The options as typed ("-f" or "--frac"), empty where not given. */
+    std::string frac_opt, yfrac_opt, digits_opt;
+    std::vector<std::string> positional;
+    std::string from, to, svg, svg_dir, y = "0.5";
+    bool from_given = false, to_given = false, log_spacing = false, y_given = false;
+    bool help = false;
+    long points = 1000;
+};
+
+/* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
+bool sweepable(const Func &fn);
+int run_sweep(const Options &opt);
+int run_report(const Options &opt);
+
+/* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */
+
+/* Error against x, one column per pixel spanning the smallest to the largest error in it;
+ * logx plots x in log. False when the file cannot be written. */
+bool write_svg(const std::string &path, const std::string &title, const std::string &xlabel,
+               const std::vector<std::pair<double, double>> &pts, double xlo, double xhi, bool logx);
+
+} // namespace qvcalc
+
+#endif /* QVCALC_H */

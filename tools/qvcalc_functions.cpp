@@ -1,0 +1,425 @@
+/* qvcalc's function table: one entry per catalogue row, called through its shape and judged
+ * against its long double reference.
+ * SPDX-License-Identifier: MIT
+ *
+ * A function new to the catalogue is callable here at once through its shape. To be judged
+ * (error in units, sweeps, the report) it needs its reference in kReferences below, the one
+ * place that says what each function computes. */
+#include "qvcalc.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace qvcalc {
+namespace {
+
+/* ---- References ----------------------------------------------------------------------------- */
+
+ld ref_add(ld a, ld b) { return a + b; }
+ld ref_sub(ld a, ld b) { return a - b; }
+ld ref_mul(ld a, ld b) { return a * b; }
+ld ref_div(ld a, ld b) { return b == 0 ? NAN : a / b; }
+ld ref_inv(ld x) { return x == 0 ? NAN : 1 / x; }
+ld ref_sqrt(ld x) { return x < 0 ? NAN : std::sqrt(x); }
+ld ref_isqrt(ld x) { return x <= 0 ? NAN : 1 / std::sqrt(x); }
+ld ref_exp2(ld x) { return std::exp2(x); }
+ld ref_exp(ld x) { return std::exp(x); }
+ld ref_exp10(ld x) { return std::pow(10.0L, x); }
+ld ref_log2(ld x) { return x <= 0 ? NAN : std::log2(x); }
+ld ref_log(ld x) { return x <= 0 ? NAN : std::log(x); }
+ld ref_log10(ld x) { return x <= 0 ? NAN : std::log10(x); }
+/* 0^y is defined as 0 for every y >= 0, y = 0 included. */
+ld ref_pow(ld x, ld y) { return x < 0 || (x == 0 && y < 0) ? NAN : x == 0 ? 0 : std::pow(x, y); }
+ld ref_sin(ld x) { return std::sin(x); }
+ld ref_cos(ld x) { return std::cos(x); }
+
+/* Keyed by catalogue name. Shapes whose result is the argument re-expressed (floor, the float
+ * and text conversions) need no reference function: the argument's own value is the exact one.
+ * A reference returns NaN where the true value is undefined (outside the domain). */
+const Reference kReferences[] = {
+    {"itox", "integer N as a fixed value", nullptr, nullptr, true},
+    {"xtoi", "floor(X) as an integer", nullptr, nullptr, true},
+    {"floorx", "floor(X) as an integer", nullptr, nullptr, true},
+    {"roundx", "X rounded to an integer, ties toward +inf", nullptr, nullptr, true},
+    {"ceilx", "ceiling(X) as an integer", nullptr, nullptr, true},
+    {"xtox", "X re-expressed with --yfrac fraction bits", nullptr, nullptr, true},
+    {"addx", "A + B", nullptr, ref_add, true},
+    {"subx", "A - B", nullptr, ref_sub, true},
+    {"mulx", "A * B (B with --yfrac bits), rounded", nullptr, ref_mul, false},
+    {"divx", "A / B (B with --yfrac bits), rounded", nullptr, ref_div, false},
+    {"invx", "1 / X, truncated, with its record", ref_inv, nullptr, false},
+    {"rdivx", "A / X through the record of inv X", nullptr, ref_div, false},
+    {"ftox", "float V (read as a float) to fixed, saturating", nullptr, nullptr, true},
+    {"dtox", "double V to fixed, saturating", nullptr, nullptr, true},
+    {"xtof", "X as a float", nullptr, nullptr, true},
+    {"xtod", "X as a double", nullptr, nullptr, true},
+    {"sqrtx", "square root", ref_sqrt, nullptr, false},
+    {"isqrtx", "1 / sqrt(X), with its record", ref_isqrt, nullptr, false},
+    {"exp2x", "2^X", ref_exp2, nullptr, false},
+    {"expx", "e^X", ref_exp, nullptr, false},
+    {"exp10x", "10^X", ref_exp10, nullptr, false},
+    {"log2x", "base-2 logarithm", ref_log2, nullptr, false},
+    {"logx", "natural logarithm", ref_log, nullptr, false},
+    {"log10x", "base-10 logarithm", ref_log10, nullptr, false},
+    {"powx", "X^Y (Y with --yfrac bits)", nullptr, ref_pow, false},
+    {"sinx", "sine of X radians", ref_sin, nullptr, false},
+    {"cosx", "cosine of X radians", ref_cos, nullptr, false},
+    {"itoa", "integer N as decimal text", nullptr, nullptr, true},
+    {"xtoa", "X as decimal text with -d digits after the point", nullptr, nullptr, true},
+};
+
+const Reference *reference_of(const char *name)
+{
+    for (const Reference &r : kReferences)
+        if (std::strcmp(r.name, name) == 0)
+            return &r;
+    return nullptr;
+}
+
+/* ---- Calls, one evaluator per shape ---------------------------------------------------------- */
+
+/* Calls op with errno cleared and records what it left there. */
+template <class Op> auto traced(int &err, Op op)
+{
+    errno = 0;
+    auto r = op();
+    err = errno;
+    return r;
+}
+
+/* The reference of fn at a (and b), or "not judged" where qvcalc has none. */
+void expect(Outcome &o, const Func &fn, ld a, ld b = 0)
+{
+    const bool two = fn.ref != nullptr && fn.ref->two != nullptr;
+    const bool one = fn.ref != nullptr && fn.ref->one != nullptr;
+    if (!one && !two) {
+        o.judged = false;
+        o.exact = NAN;
+        return;
+    }
+    o.exact = two ? fn.ref->two(a, b) : fn.ref->one(a);
+}
+
+template <Shape S> struct Call;
+
+template <> struct Call<Shape::X_FRAC> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, c.f); });
+        expect(o, fn, value_of(in[0].raw, c.f));
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_TO_INT> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, c.f); });
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+template <> struct Call<Shape::INT_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, c.f); });
+        o.exact = in[0].raw;
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, c.f, c.yf); });
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+template <> struct Call<Shape::X_X> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, in[1].raw); });
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.f));
+        return o;
+    }
+};
+template <> struct Call<Shape::X_X_FRAC> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, in[1].raw, c.f); });
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.f));
+        return o;
+    }
+};
+template <> struct Call<Shape::X_Y_SCALE> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, in[1].raw, c.yf); });
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.yf));
+        o.divided_by_zero = in[1].raw == 0 && std::isnan(o.exact);
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_REC> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, c.f, &o.rec); });
+        o.has_record = o.err == 0;
+        expect(o, fn, value_of(in[0].raw, c.f));
+        return o;
+    }
+};
+/* The record is the one qv_invx prepares for the second argument. */
+template <> struct Call<Shape::X_REC> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        traced(o.err, [&] { return qv_invx(in[1].raw, c.f, &o.rec); });
+        if (o.err != 0)
+            return o;
+        o.has_record = true;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, &o.rec); });
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.f));
+        return o;
+    }
+};
+template <> struct Call<Shape::FLOAT_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].fv, c.f); });
+        o.exact = in[0].fv;
+        return o;
+    }
+};
+template <> struct Call<Shape::DOUBLE_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].dv, c.f); });
+        o.exact = in[0].dv;
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_TO_FLOAT> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.fv = traced(o.err, [&] { return F(in[0].raw, c.f); });
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_TO_DOUBLE> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.dv = traced(o.err, [&] { return F(in[0].raw, c.f); });
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_Y_FRAC> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        o.raw = traced(o.err, [&] { return F(in[0].raw, c.f, in[1].raw, c.yf); });
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.yf));
+        return o;
+    }
+};
+template <> struct Call<Shape::INT_TO_TEXT> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &)
+    {
+        Outcome o;
+        char buf[QV_ITOA_BUFSIZE + 1] = {};
+        const int n = traced(o.err, [&] { return F(buf, in[0].raw); });
+        if (n >= 0 && n <= QV_ITOA_BUFSIZE)
+            o.text.assign(buf, static_cast<std::size_t>(n));
+        o.raw = n;
+        o.exact = NAN;
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(c.digits)) + 1, '\0');
+        const int n = traced(o.err, [&] { return F(buf.data(), in[0].raw, c.f, c.digits); });
+        if (n >= 0 && static_cast<std::size_t>(n) < buf.size())
+            o.text.assign(buf.data(), static_cast<std::size_t>(n));
+        o.raw = n;
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+
+/* The calculator's name: the catalogue name without the "x" that ends its stem (sinx: sin,
+ * mulx_sat: mul_sat), except where the stem is a conversion to fixed ("...tox": itox, xtox). */
+std::string short_name(const std::string &name)
+{
+    const std::size_t end = std::min(name.find('_'), name.size());
+    const std::string stem = name.substr(0, end);
+    if (stem.size() > 1 && stem.back() == 'x' && (stem.size() < 3 || stem.compare(stem.size() - 3, 3, "tox") != 0))
+        return stem.substr(0, stem.size() - 1) + name.substr(end);
+    return name;
+}
+
+} // namespace
+
+const ShapeInfo &shape_info(Shape s)
+{
+    using A = Arg;
+    static const ShapeInfo kX{{A::Fixed}, Res::Fixed, "X", kUsesFrac | kUsesDigits};
+    switch (s) {
+    case Shape::X_FRAC: return kX;
+    case Shape::X_FRAC_TO_INT: {
+        static const ShapeInfo i{{A::Fixed}, Res::Int, "X", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::INT_FRAC: {
+        static const ShapeInfo i{{A::Int}, Res::Fixed, "N", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_FRAC: {
+        static const ShapeInfo i{{A::Fixed}, Res::FixedY, "X", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_X:
+    case Shape::X_X_FRAC: {
+        static const ShapeInfo i{{A::Fixed, A::Fixed}, Res::Fixed, "A B", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_Y_SCALE: {
+        static const ShapeInfo i{{A::Fixed, A::FixedY}, Res::Fixed, "A B", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_REC: return kX;
+    case Shape::X_REC: {
+        static const ShapeInfo i{{A::Fixed, A::Fixed}, Res::Fixed, "A X", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::FLOAT_FRAC: {
+        static const ShapeInfo i{{A::Float}, Res::Fixed, "V", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::DOUBLE_FRAC: {
+        static const ShapeInfo i{{A::Double}, Res::Fixed, "V", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_TO_FLOAT: {
+        static const ShapeInfo i{{A::Fixed}, Res::Float, "X", kUsesFrac};
+        return i;
+    }
+    case Shape::X_FRAC_TO_DOUBLE: {
+        static const ShapeInfo i{{A::Fixed}, Res::Double, "X", kUsesFrac};
+        return i;
+    }
+    case Shape::X_FRAC_Y_FRAC: {
+        static const ShapeInfo i{{A::Fixed, A::FixedY}, Res::Fixed, "X Y", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
+    case Shape::INT_TO_TEXT: {
+        static const ShapeInfo i{{A::Int}, Res::Text, "N", 0};
+        return i;
+    }
+    case Shape::X_FRAC_N_TO_TEXT: {
+        static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    }
+    return kX;
+}
+
+const char *domain_name(Domain d)
+{
+    switch (d) {
+#define QVCALC_DOMAIN(n) \
+    case Domain::n: return #n;
+        QVCALC_DOMAIN(any) QVCALC_DOMAIN(integer) QVCALC_DOMAIN(positive) QVCALC_DOMAIN(angle)
+        QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
+        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
+#undef QVCALC_DOMAIN
+    }
+    return "?";
+}
+
+const char *domain_summary(Domain d)
+{
+    switch (d) {
+    case Domain::any: return "every word";
+    case Domain::integer: return "an integer n with n * 2^frac in range";
+    case Domain::positive: return "x > 0, spread in log from 2^-frac up";
+    case Domain::angle: return "[-pi, pi] radians";
+    case Domain::exp2_arg: return "[-frac, 31 - frac], results that neither vanish nor wrap";
+    case Domain::exp_arg: return "[-frac, 31 - frac] times ln 2, results that neither vanish nor wrap";
+    case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
+    case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
+    case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
+    case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
+    }
+    return "?";
+}
+
+bool Func::sampled() const
+{
+    return ref != nullptr && !ref->exact && (ref->one != nullptr || ref->two != nullptr);
+}
+
+const std::vector<Func> &functions()
+{
+    static const std::vector<Func> table = [] {
+        std::vector<Func> t;
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                   \
+    t.push_back(Func{#name, short_name(#name), Shape::shape, Domain::domain, #counterpart, goal,    \
+                     &Call<Shape::shape>::eval<qv_##name>, reference_of(#name)});
+#include "catalogue.def"
+        return t;
+    }();
+    return table;
+}
+
+const Func *find_function(std::string name)
+{
+    if (name.compare(0, 3, "qv_") == 0)
+        name = name.substr(3);
+    for (const Func &fn : functions())
+        if (name == fn.shortname || name == fn.name)
+            return &fn;
+    return nullptr;
+}
+
+unsigned result_frac(const Func &fn, const Ctx &c)
+{
+    const Res r = fn.info().res;
+    return r == Res::FixedY ? c.yf : r == Res::Fixed ? c.f : 0;
+}
+
+Verdict judge(const Outcome &o, unsigned rf, ld *err_units, ld *exact_units)
+{
+    if (o.err != 0)
+        return Verdict::Domain;
+    if (std::isnan(o.exact))
+        return Verdict::Undefined;
+    const ld e = std::ldexp(o.exact, static_cast<int>(rf));
+    *exact_units = e;
+    const ld two31 = 2147483648.0L;
+    const ld diff = static_cast<ld>(o.raw) - e;
+    if (!(e >= -two31 && e < two31) || std::fabs(diff) >= two31)
+        return Verdict::Wrapped;
+    *err_units = diff;
+    if (o.raw == 0 && e != 0 && std::fabs(e) < 1)
+        return Verdict::Underflow;
+    return Verdict::Ok;
+}
+
+} // namespace qvcalc
