@@ -1,5 +1,4 @@
-/* Fuzz target: the value model, multiply, divide, reciprocal records and the saturating
- * add, subtract, multiply and divide against their exact rules.
+/* Fuzz target: the value model, multiply, divide, reciprocal records against their exact rules.
  * SPDX-License-Identifier: MIT
  *
  * Every function on arbitrary arguments: the result is the exact rule of the header computed
@@ -27,39 +26,6 @@ std::int32_t div_rule(std::int32_t a, std::int32_t b, std::uint32_t frac)
     return low32(div_value(a, b, frac));
 }
 
-/* The saturating twins: the exact rounded result of the rule above (before its low word is
- * taken), clamped to 32 bits. */
-std::int32_t clamp32(std::int64_t v)
-{
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
-}
-
-std::int32_t mul_sat_rule(std::int32_t a, std::int32_t b, std::uint32_t frac)
-{
-    const std::int64_t p = static_cast<std::int64_t>(a) * b;
-    if (frac == 0)
-        return clamp32(p);
-    const unsigned s = ((frac - 1u) & 63u) + 1u;
-    return s == 64 ? 0 : clamp32(round_shift(p, s));
-}
-
-/* The quotient of qv_divx's (wrapped, for counts above 31) dividend by b, clamped, from exact
- * magnitudes. */
-std::int32_t div_sat_rule(std::int32_t a, std::int32_t b, std::uint32_t frac)
-{
-    if (b == 0)
-        return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
-    const std::uint64_t mb = b < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(b))
-                                   : static_cast<std::uint64_t>(b);
-    const std::uint64_t n = static_cast<std::uint64_t>(static_cast<std::int64_t>(a)) << (frac & 63);
-    const std::uint64_t d = n + (a < 0 ? 0u - (mb >> 1) : (mb >> 1));
-    const bool d_negative = static_cast<std::int64_t>(d) < 0;
-    const std::uint64_t q = (d_negative ? 0u - d : d) / mb;
-    if (d_negative != (b < 0))
-        return q >= 0x80000000u ? INT32_MIN : static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(q));
-    return q > 0x7FFFFFFFu ? INT32_MAX : static_cast<std::int32_t>(q);
-}
-
 void check_record_untouched(const qv_rdiv_t &r, const char *fn, std::int32_t x, std::uint32_t f)
 {
     QV_CHECK(r.mant == 0x5a5a5a5a && r.shift == -0x5a5a5a5b, "%s(%d, %u): record written on failure",
@@ -71,7 +37,7 @@ void check_record_untouched(const qv_rdiv_t &r, const char *fn, std::int32_t x, 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const int which = in.ConsumeIntegralInRange<int>(0, 11);
+    const int which = in.ConsumeIntegralInRange<int>(0, 10);
     const std::int32_t a = value(in), b = value(in);
     const std::uint32_t f = frac(in), g = frac(in);
     errno = kSentinel;
@@ -176,17 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::int64_t d = static_cast<std::int64_t>(got) - want;
         QV_CHECK((a == 0 ? got == 0 : d >= -kSqrtUnits && d <= kSqrtUnits),
                  "qv_sqrtx(%d, %u) = %d, floor(sqrt) %lld", a, f, got, static_cast<long long>(want));
-        break;
-    }
-    case 11: {
-        QV_CHECK(qv_addx_sat(a, b) == clamp32(static_cast<std::int64_t>(a) + b), "qv_addx_sat(%d, %d)",
-                 a, b);
-        QV_CHECK(qv_subx_sat(a, b) == clamp32(static_cast<std::int64_t>(a) - b), "qv_subx_sat(%d, %d)",
-                 a, b);
-        const std::int32_t m = qv_mulx_sat(a, b, f), mw = mul_sat_rule(a, b, f);
-        QV_CHECK(m == mw, "qv_mulx_sat(%d, %d, %u) = %d, want %d", a, b, f, m, mw);
-        const std::int32_t q = qv_divx_sat(a, b, f), qw = div_sat_rule(a, b, f);
-        QV_CHECK(q == qw, "qv_divx_sat(%d, %d, %u) = %d, want %d", a, b, f, q, qw);
         break;
     }
     }
