@@ -20,7 +20,7 @@ mkdir -p "$work"
 include=$(bash "$here/plugin-header.sh" "$work/qemu-plugin")
 cc -std=c11 -O2 -Wall -Wextra -Werror -shared -fPIC -I "$include" \
   "$here/insn_count.c" -o "$work/libinsn_count.so"
-arm-linux-gnueabi-gcc -std=c11 -O2 -Wall -Wextra -Werror -I "$root/src" \
+arm-linux-gnueabi-gcc -std=c11 -O2 -Wall -Wextra -Werror -I "$root/src" -I "$build/include" \
   "$here/arm_count_driver.c" -o "$work/arm_count_driver" \
   -L "$build" -Wl,-rpath,"$build" -Wl,-z,now -lquorvel -lm
 qemu-arm -L /usr/arm-linux-gnueabi -plugin "$work/libinsn_count.so,out=$work/marks.txt" \

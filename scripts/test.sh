@@ -4,13 +4,16 @@
 # test every configuration below, each in its own build directory under build-test/, and print
 # the ARM instruction counts. Stops at the first failure.
 #
-# Configurations: host gcc; host clang; host clang with address and undefined-behaviour
-# sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel (32-bit ARM
-# soft-float, run under qemu-arm); mips (32-bit MIPS big-endian, run under qemu-mips, GoogleTest
-# built from source). Each one runs the unit tests, the install test, the same-bits digest and
-# the machine-code checks; the sanitizer build skips the machine-code checks (its
+# Configurations (one line each below): host gcc; host clang; host clang with address and
+# undefined-behaviour sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel
+# (32-bit ARM soft-float, run under qemu-arm); mips (32-bit MIPS big-endian, run under
+# qemu-mips, GoogleTest built from source); armel MinSizeRel in Thumb mode; gcc at -O3 with
+# -march=x86-64-v2; and the other build types, Debug and MinSizeRel, on the host and armel. Each
+# runs the unit tests, the same-bits digest and the machine-code checks; the full ones also the
+# install and subproject tests. The sanitizer build skips the machine-code checks (its
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
-# built without that runtime).
+# built without that runtime); the build-type ones skip the install and subproject tests and
+# the tools, which do not depend on the build type of the library.
 # Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
 # and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
 # libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
@@ -50,14 +53,19 @@ ensure_tools() {
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
   [ ${#need[@]} -eq 0 ] && return 0
 
-  echo "=== installing: ${need[*]}"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages and not root: install them with apt-get, or rerun as root" >&2
-    return 1
-  fi
-  for a in "${arches[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$a" || dpkg --add-architecture "$a"
+  local add=() cmd
+  for a in $(printf '%s\n' "${arches[@]}" | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$a" || add+=("$a")
   done
+  if [ "$(id -u)" -ne 0 ]; then
+    cmd="apt-get update && apt-get install --no-remove --no-install-recommends ${need[*]}"
+    for a in "${add[@]}"; do cmd="dpkg --add-architecture $a && $cmd"; done
+    echo "missing: ${need[*]}. Install them as root with this one line, then rerun:" >&2
+    echo "  sudo sh -c '$cmd'" >&2
+    exit 1
+  fi
+  echo "=== installing: ${need[*]}"
+  for a in "${add[@]}"; do dpkg --add-architecture "$a"; done
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -qq --no-remove --no-install-recommends -y \
     "${need[@]}" >/dev/null
@@ -96,17 +104,46 @@ digest_opt() {
     -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3"
 }
 
+# The ARM counts need qemu's plugin header from the qemu source package; when it cannot be had,
+# only the counts are skipped (every test above has passed by then).
+arm_counts() {
+  local why
+  echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
+  if why=$(bash "$root/perf/plugin-header.sh" "$out/armel/perf/qemu-plugin" 2>&1 >/dev/null); then
+    bash "$root/perf/arm-count.sh" "$out/armel"
+  else
+    echo "$why" | tail -n 1
+    echo "=== ARM instruction counts SKIPPED (no qemu-plugin.h); the tests passed"
+  fi
+}
+
 ensure_tools
 mkdir -p "$out"
-configure_build_test host-gcc "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-configure_build_test host-clang "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+full="" cheap="-E ^(install_consumer|subproject)$" notools=-DQUORVEL_BUILD_TOOLS=OFF
+gcc="-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++"
+armel=-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
+# shellcheck disable=SC2086
+configure_build_test host-gcc "$full" $gcc
+configure_build_test host-clang "$full" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
-configure_build_test i686 "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
-configure_build_test armel "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
+configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
+configure_build_test armel "$full" "$armel"
 # Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
-configure_build_test mips "" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
+configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
   -DQUORVEL_BUILD_TESTS=ON
+# Thumb-1 has no 32x32->64 multiply, so GCC divides by calling __aeabi_uidiv for the uval / 10
+# of qv_utoa32's consistency check: its machine-code check waits for that check to go.
+configure_build_test armel-thumb-minsizerel "-E ^machine_code$" "$armel" \
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS=-mthumb -DCMAKE_CXX_FLAGS=-mthumb
+# shellcheck disable=SC2086
+configure_build_test host-gcc-o3-v2 "$cheap" $gcc $notools \
+  "-DCMAKE_C_FLAGS=-O3 -march=x86-64-v2" "-DCMAKE_CXX_FLAGS=-O3 -march=x86-64-v2"
+# shellcheck disable=SC2086
+configure_build_test host-gcc-debug "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=Debug
+# shellcheck disable=SC2086
+configure_build_test host-gcc-minsizerel "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=MinSizeRel
+configure_build_test armel-minsizerel "$cheap" "$armel" $notools -DCMAKE_BUILD_TYPE=MinSizeRel
 digest_opt gcc g++ -O0
 digest_opt gcc g++ -O3
 digest_opt clang clang++ -O0
@@ -118,6 +155,5 @@ build_target_test tsan test_threads '^test_threads$' -DCMAKE_C_COMPILER=clang \
 build_target_test fuzz fuzzers '^fuzz[.]' -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORVEL_FUZZ=ON -DQUORVEL_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 
-echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
-bash "$root/perf/arm-count.sh" "$out/armel"
+arm_counts
 echo "all configurations passed"

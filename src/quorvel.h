@@ -24,6 +24,8 @@
 
 #include <stdint.h>
 
+#include "quorvel_version.h" /* QUORVEL_VERSION_MAJOR, _MINOR, _PATCH: the release */
+
 #if defined(QUORVEL_BUILD) && defined(__GNUC__)
 #define QV_API __attribute__((visibility("default")))
 #else
@@ -44,13 +46,15 @@ typedef struct qv_rdiv {
     int32_t shift; /* right-shift count of the product (may be negative: see qv_rdivx) */
 } qv_rdiv_t;
 
-/* Library version: 1.4. */
+/* qv_version and qv_minor are the level of the core interface, 1.4, whose every result is
+ * unchanged in later releases; the release itself is QUORVEL_VERSION_MAJOR/_MINOR/_PATCH. */
 QV_API extern const int32_t qv_version; /* 1 */
 QV_API extern const int32_t qv_minor;   /* 4 */
 
 /* Buffer sizes that always suffice for the text functions (text plus NUL). */
 #define QV_ITOA_BUFSIZE 12
 #define QV_XTOA_BUFSIZE(ndigits) ((ndigits) > 0 ? (ndigits) + 8 : 7)
+#define QV_XTOA_FIXED_BUFSIZE(decimals) ((decimals) > 0 ? (decimals) + 13 : 12)
 
 /* ---- Value model: integers, fraction counts, rounding, add and subtract --------------------
  * These never check their counts and never touch errno. A 32-bit shift count is taken modulo
@@ -226,8 +230,42 @@ QV_API int qv_itoa(char *str, int32_t value);
  * Errors, all found before anything is written: str = NULL, frac > 31 (unsigned, so
  * negative counts too, also for x = 0), ndigits < 0 or above INT_MAX - 8 (where
  * QV_XTOA_BUFSIZE is no longer an int): errno = EINVAL, returns -1, writes nothing.
- * Note EINVAL, not EDOM, for the fraction count here. */
+ * Note EINVAL, not EDOM, for the fraction count here. The text does not always read back: the
+ * truncation comes first, so 7 at frac 3 (0.875) prints as 8.00000e-01, which qv_atox reads
+ * as 6; the text of qv_xtoa_fixed does read back (see there). */
 QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
+
+/* ---- Exact decimal text: fixed notation and parsing ------------------------------------------
+ * Both are exact for every argument: no float, no division, no allocation, bounded stack. */
+
+/* Writes x / 2^frac exactly, rounded to `decimals` places: ["-"]digits["." decimals digits],
+ * no exponent, the text printf("%.*f") gives for the exact value except that a tie goes away
+ * from zero. A negative x that rounds to zero keeps its sign. From decimals = frac on the
+ * text is exact, further places "0".
+ *   (205887, 16, 4) "3.1416"   (1, 3, 2) "0.13"   (-1, 3, 2) "-0.13"   (-1, 16, 2) "-0.00"
+ *   (42, 0, 0) "42"            (7, 3, 0) "1"      (INT32_MIN, 31, 3) "-1.000"
+ * Writes exactly the text and one NUL, touching no byte behind it; needs
+ * QV_XTOA_FIXED_BUFSIZE(decimals) bytes. Returns the length without the NUL.
+ * Errors, found before anything is written: str = NULL, frac > 31 (unsigned), decimals < 0 or
+ * above INT_MAX - 13: errno = EINVAL, returns -1.
+ * Round trip: qv_atox(text, NULL, frac) gives back x, for every x, exactly when decimals is at
+ * least ceil(frac log10 2): 0 at frac 0; 1 at 1..3; 2 at 4..6; 3 at 7..9; 4 at 10..13; 5 at
+ * 14..16; 6 at 17..19; 7 at 20..23; 8 at 24..26; 9 at 27..29; 10 at 30 and 31. Fewer places
+ * are coarser than 2^-frac, so two values share a text. */
+QV_API int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals);
+/* Reads a decimal number as strtol reads an integer: leading white space (of the C locale),
+ * an optional sign, digits with an optional "." (at least one digit in all), then optionally
+ * "e" or "E", an optional sign and digits (without digits the "e" is not part of the number).
+ * The exact value is rounded to the nearest multiple of 2^-frac, ties away from zero, however
+ * many digits the text has; no hexadecimal, "inf" or "nan" forms (reading stops where the text
+ * no longer fits). If end is not null, *end points behind the number, or at str if there is none.
+ *   ("1234.5678", 16) 80908635   ("-0.5", 0) -1   ("2.5e-1", 2) 1   ("  7x", 0) 7, *end at "x"
+ * Errors, errno untouched on success:
+ *   no number: errno = EINVAL, returns 0; str = NULL: EINVAL, 0, *end = NULL;
+ *   frac > 31: errno = EDOM, returns 0, *end = str (nothing read);
+ *   out of range after rounding: errno = ERANGE, returns INT32_MAX or INT32_MIN by the sign,
+ *   *end behind the number all the same ("1e400", "-32768.00001" at frac 16). */
+QV_API qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac);
 
 #ifdef __cplusplus
 }

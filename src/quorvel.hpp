@@ -24,6 +24,10 @@
 #ifndef QUORVEL_HPP
 #define QUORVEL_HPP
 
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error "quorvel.hpp needs C++20 (-std=c++20, or quorvel::cxx in CMake); C code uses quorvel.h"
+#endif
+
 #include "quorvel.h"
 
 #include <bit>
@@ -37,6 +41,11 @@
 #include <type_traits>
 #include <utility>
 #include <version>
+
+#if defined(__cpp_lib_format)
+#include <cstdlib>
+#include <format>
+#endif
 
 namespace qv {
 
@@ -699,6 +708,80 @@ std::string to_string(fixed<F> x, int ndigits = 6)
 
 } // namespace qv
 
+/* ==== Exact decimal text: fixed notation and parsing (qv_xtoa_fixed, qv_atox) ==================
+ * Kept as one block of its own. */
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+namespace qv {
+
+/* x in plain notation with `decimals` places (qv_xtoa_fixed: exact, ties away from zero,
+ * "-0.00" for a small negative x). An invalid count (negative, or above INT_MAX - 13) gives an
+ * empty string with errno = EINVAL, as qv_xtoa_fixed reports it. */
+template <unsigned F>
+std::string to_fixed_string(fixed<F> x, int decimals)
+{
+    /* An invalid count allocates nothing: qv_xtoa_fixed rejects it before writing. */
+    const bool valid = decimals >= 0 && decimals <= INT_MAX - 13;
+    std::string text(valid ? static_cast<std::size_t>(QV_XTOA_FIXED_BUFSIZE(decimals)) : 1u, '\0');
+    const int length = qv_xtoa_fixed(text.data(), x.raw(), F, decimals);
+    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0u);
+    return text;
+}
+
+/* What from_string read: the value, the characters the number took (leading white space
+ * included; 0 if there was none) and an error code, std::errc{} on success. */
+template <unsigned F>
+struct from_string_result {
+    fixed<F> value;
+    std::size_t length;
+    std::errc ec;
+    explicit operator bool() const { return ec == std::errc{}; }
+};
+
+/* The whole of text read as one decimal number by qv_atox (leading white space allowed, then
+ * the number and nothing else), rounded to the nearest multiple of 2^-F, ties away from zero.
+ * Errors, reported in ec only (errno is left as it was; nothing is thrown):
+ *   no number, or characters after it: std::errc::invalid_argument, value 0 if there was no
+ *     number, else the number read (saturated if it is out of range);
+ *   out of range: std::errc::result_out_of_range, value saturated to the largest or smallest.
+ * The text is copied to add the terminating NUL (on the stack when it is short), so a view into
+ * a larger buffer is read no further than its end, and an embedded NUL ends the number. */
+template <unsigned F>
+from_string_result<F> from_string(std::string_view text)
+{
+    char small[64];
+    std::string large;
+    char *copy = small;
+    if (text.size() < sizeof small) {
+        if (!text.empty())
+            std::memcpy(small, text.data(), text.size());
+        small[text.size()] = '\0';
+    } else {
+        large.assign(text);
+        copy = large.data();
+    }
+    const int saved = errno;
+    errno = 0;
+    char *end = copy;
+    const std::int32_t raw = qv_atox(copy, &end, F);
+    const int err = errno;
+    errno = saved;
+    const auto length = static_cast<std::size_t>(end - copy);
+    std::errc ec{};
+    if (err == EINVAL || length != text.size())
+        ec = std::errc::invalid_argument;
+    else if (err == ERANGE)
+        ec = std::errc::result_out_of_range;
+    return {fixed<F>::from_raw(raw), length, ec};
+}
+
+} // namespace qv
+
 /* ---- Standard library hooks ----------------------------------------------------------------------
  * numeric_limits treats fixed<F> as a real type that is exact: min() is the smallest positive
  * value, as for float, and lowest() the most negative; epsilon() and denorm_min() are one
@@ -755,5 +838,91 @@ struct std::hash<qv::fixed<F>> {
         return std::hash<std::int32_t>{}(x.raw());
     }
 };
+
+/* std::format of a fixed<F>: "{}" and "{:e}" give the normalised text of to_string (qv_xtoa),
+ * "{:f}" the plain decimal text of to_fixed_string (qv_xtoa_fixed), both with 6 places unless
+ * a precision says otherwise ("{:.2f}"); fill, alignment (right by default) and width apply to
+ * the whole text, as for numbers ("{:*>12.3e}"). Nothing else is accepted. Only where the
+ * standard library provides <format>. */
+#if defined(__cpp_lib_format)
+template <unsigned F>
+struct std::formatter<qv::fixed<F>, char> {
+    constexpr std::format_parse_context::iterator parse(std::format_parse_context &ctx)
+    {
+        auto it = ctx.begin();
+        const auto end = ctx.end();
+        const auto is_align = [](char c) { return c == '<' || c == '>' || c == '^'; };
+        if (it != end && it + 1 != end && is_align(it[1]) && *it != '{' && *it != '}') {
+            fill_ = *it;
+            align_ = it[1];
+            it += 2;
+        } else if (it != end && is_align(*it)) {
+            align_ = *it++;
+        }
+        it = number(it, end, width_);
+        if (it != end && *it == '.') {
+            const auto digits = ++it;
+            it = number(it, end, precision_);
+            if (it == digits)
+                bad_spec();
+        }
+        if (it != end && (*it == 'e' || *it == 'f'))
+            type_ = *it++;
+        if (it != end && *it != '}')
+            bad_spec();
+        return it;
+    }
+
+    template <class Context>
+    typename Context::iterator format(qv::fixed<F> x, Context &ctx) const
+    {
+        const std::string text = type_ == 'f' ? qv::to_fixed_string(x, precision_)
+                                              : qv::to_string(x, precision_);
+        const std::size_t size = text.size();
+        const std::size_t pad = static_cast<std::size_t>(width_) > size
+                                    ? static_cast<std::size_t>(width_) - size
+                                    : 0;
+        const std::size_t before = align_ == '<' ? 0 : align_ == '^' ? pad / 2 : pad;
+        auto out = ctx.out();
+        for (std::size_t i = 0; i < before; ++i)
+            *out++ = fill_;
+        for (const char c : text)
+            *out++ = c;
+        for (std::size_t i = before; i < pad; ++i)
+            *out++ = fill_;
+        return out;
+    }
+
+private:
+    /* A decimal count, at most 9 digits (a longer one is not a sensible spec). */
+    static constexpr std::format_parse_context::iterator
+    number(std::format_parse_context::iterator it, std::format_parse_context::iterator end, int &n)
+    {
+        for (int digits = 0; it != end && *it >= '0' && *it <= '9'; ++it, ++digits) {
+            if (digits == 9)
+                bad_spec();
+            n = (digits == 0 ? 0 : n * 10) + (*it - '0');
+        }
+        return it;
+    }
+
+    /* An invalid spec: a compile error where the format string is checked at compile time,
+     * std::format_error at run time (or the process stops, without exceptions). */
+    static void bad_spec()
+    {
+#if defined(__cpp_exceptions)
+        throw std::format_error("qv::fixed: the format is [[fill]align][width][.precision][e|f]");
+#else
+        std::abort();
+#endif
+    }
+
+    char fill_ = ' ';
+    char align_ = '>';
+    char type_ = 'e';
+    int width_ = 0;
+    int precision_ = 6;
+};
+#endif /* __cpp_lib_format */
 
 #endif /* QUORVEL_HPP */

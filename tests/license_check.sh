@@ -19,6 +19,7 @@ missing=0 checked=0
 while IFS= read -r -d '' f; do
   [ -f "$f" ] || continue # deleted in the work tree, not yet committed
   case $f in
+    */corpus/*) continue ;; # fuzzer inputs
     *.c | *.h | *.cc | *.cpp | *.hpp | *.def | *.inc | *.map | *.py | *.sh | *.cmake | *.in | \
       CMakeLists.txt | */CMakeLists.txt) ;;
     *) head -c 2 "$f" | grep -q '^#!' || continue ;; # a script without an extension

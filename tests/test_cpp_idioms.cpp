@@ -509,4 +509,31 @@ TEST(CppLibrary, HashFollowsTheValue)
     EXPECT_EQ(std::hash<X16>{}(X16(3)), std::hash<X16>{}(X16::from_raw(196608)));
 }
 
+#if defined(__cpp_lib_format)
+/* std::format: "e" (and the default) is to_string's text, "f" to_fixed_string's, with the
+ * precision as places (6 by default); fill, alignment and width pad the whole text. */
+TEST(CppLibrary, FormatterGivesTheLibraryText)
+{
+    for_each_format([]<unsigned F>() {
+        using X = qv::fixed<F>;
+        for (const std::int32_t r : raw_inputs(F, 51, 6)) {
+            const X x = X::from_raw(r);
+            EXPECT_EQ(std::format("{}", x), qv::to_string(x));
+            EXPECT_EQ(std::format("{:e}", x), qv::to_string(x, 6));
+            EXPECT_EQ(std::format("{:.2e}", x), qv::to_string(x, 2));
+            EXPECT_EQ(std::format("{:f}", x), qv::to_fixed_string(x, 6));
+            EXPECT_EQ(std::format("{:.0f}", x), qv::to_fixed_string(x, 0));
+            EXPECT_EQ(std::format("{:.12f}", x), qv::to_fixed_string(x, 12));
+        }
+    });
+    const X16 pi = qv::pi_v<16>;
+    EXPECT_EQ(std::format("[{:10.3f}]", pi), "[     3.142]");
+    EXPECT_EQ(std::format("[{:<10.3f}]", pi), "[3.142     ]");
+    EXPECT_EQ(std::format("[{:*^11.3f}]", -pi), "[**-3.142***]"); /* the odd fill goes right */
+    EXPECT_EQ(std::format("[{:_>12.2e}]", X16(-1234)), "[___-1.23e+03]");
+    EXPECT_EQ(std::format("[{:2.1f}]", X16(100)), "[100.0]"); /* width below the text */
+    EXPECT_EQ(std::format("{:.4f} {:.2f}", X16(1.5), X31::from_raw(-1)), "1.5000 -0.00");
+}
+#endif
+
 } // namespace

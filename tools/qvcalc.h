@@ -46,13 +46,13 @@ std::string value_text(ld v);
 enum class Shape {
     X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
-    X_FRAC_N_TO_TEXT,
+    X_FRAC_N_TO_TEXT, TEXT_FRAC,
 };
 enum class Domain { any, integer, positive, angle, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
 
 /* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
- * integer, a float or a double. */
-enum class Arg { Fixed, FixedY, Int, Float, Double };
+ * integer, a float, a double, or text passed as it is. */
+enum class Arg { Fixed, FixedY, Int, Float, Double, Text };
 /* What a call gives back: a fixed value with -f or --yfrac bits, an integer, a float, a double,
  * decimal text. */
 enum class Res { Fixed, FixedY, Int, Float, Double, Text };
@@ -78,6 +78,7 @@ struct Input {
     int32_t raw = 0;
     float fv = 0;
     double dv = 0;
+    std::string text;
 };
 
 struct Outcome {

@@ -71,6 +71,9 @@ const Reference kReferences[] = {
     {"cosx", "cosine of X radians", ref_cos, nullptr, false},
     {"itoa", "integer N as decimal text", nullptr, nullptr, true},
     {"xtoa", "X as decimal text with -d digits after the point", nullptr, nullptr, true},
+    {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero", nullptr,
+     nullptr, true},
+    {"atox", "decimal TEXT to the nearest fixed value, ties away from zero", nullptr, nullptr, true},
 };
 
 const Reference *reference_of(const char *name)
@@ -267,6 +270,20 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     }
 };
 
+/* The text as given; the exact value as long double tells it, for the error shown. */
+template <> struct Call<Shape::TEXT_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        char *end = nullptr;
+        o.raw = traced(o.err, [&] { return F(in[0].text.c_str(), &end, c.f); });
+        o.exact = std::strtold(in[0].text.c_str(), nullptr);
+        if (o.err == 0 && *end != '\0')
+            o.text = end; /* what was left unread */
+        return o;
+    }
+};
+
 /* The calculator's name: the catalogue name without the "x" that ends its stem (sinx: sin,
  * mulx_sat: mul_sat), except where the stem is a conversion to fixed ("...tox": itox, xtox). */
 std::string short_name(const std::string &name)
@@ -338,6 +355,10 @@ const ShapeInfo &shape_info(Shape s)
     }
     case Shape::X_FRAC_N_TO_TEXT: {
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::TEXT_FRAC: {
+        static const ShapeInfo i{{A::Text}, Res::Fixed, "TEXT", kUsesFrac | kUsesDigits};
         return i;
     }
     }

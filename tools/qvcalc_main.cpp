@@ -260,6 +260,7 @@ Input read_arg(Arg kind, const std::string &text, const Ctx &c, std::string *use
             *used = used_text(v, text);
         break;
     }
+    case Arg::Text: in.text = text; break;
     }
     return in;
 }
@@ -323,6 +324,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         }
         if (o.err != 0 && v != Verdict::Domain)
             line += ", errno " + errno_text(o.err);
+        if (!o.text.empty())
+            line += ", unread \"" + shown(o.text) + "\"";
         break;
     }
     case Res::Float:
@@ -394,7 +397,7 @@ void print_help()
         "      Error statistics over a range (default: the function's natural domain), with an\n"
         "      SVG plot of the error across it.\n"
         "  qvcalc report [--svg-dir DIR]\n"
-        "      Markdown accuracy table of every function at 8, 16, 24, 30 and 31 fraction bits;\n"
+        "      Markdown accuracy table of every function at 0, 8, 16, 24, 30 and 31 fraction bits;\n"
         "      with --svg-dir, also writes the plots it links into DIR.\n"
         "  qvcalc FUNC --help   how to call FUNC;   qvcalc --version\n"
         "\n"
@@ -435,7 +438,8 @@ std::string counterpart_text(const char *name)
         {"flt_add", "a + b"}, {"flt_sub", "a - b"}, {"flt_mul", "a * b"}, {"flt_div", "a / b"},
         {"flt_recip", "1 / x"}, {"flt_rsqrt", "1 / sqrtf(x)"}, {"flt_to_fixed", "(int32_t)(v * 2^frac)"},
         {"flt_from_fixed", "x * 2^-frac as a float"}, {"flt_snprintf_d", "snprintf \"%d\""},
-        {"flt_snprintf_e", "snprintf \"%.*e\""}};
+        {"flt_snprintf_e", "snprintf \"%.*e\""}, {"flt_snprintf_f", "snprintf \"%.*f\""},
+        {"flt_strtof", "strtof"}};
     for (const auto &h : kHelpers)
         if (std::strcmp(h[0], name) == 0)
             return h[1];
@@ -468,6 +472,7 @@ void print_function_help(const Func &fn)
         case Arg::Int: what = "a whole number"; break;
         case Arg::Float: what = "read as a float (inf and nan too)"; break;
         case Arg::Double: what = "read as a double (inf and nan too)"; break;
+        case Arg::Text: what = "text, passed as it is"; break;
         }
         std::printf("  %s: %s\n", arg.empty() ? names[i] : arg.c_str(), what);
     }

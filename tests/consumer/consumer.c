@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /* A plain C99 program against the installed library: the header must compile as strict C99
- * and the shared object must resolve at run time. */
+ * and the library, shared or static, must resolve its calls. */
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +13,7 @@ int main(void)
     qv_fixed_t three = qv_itox(3, 16);
     int bad = 0;
 
+    /* The core interface level stays 1.4 while the release moves on (printed below). */
     if (qv_version != 1 || qv_minor != 4)
         bad |= 1;
     if (qv_mulx(three, qv_itox(5, 16), 16) != qv_itox(15, 16))
@@ -24,6 +25,7 @@ int main(void)
     errno = 0;
     if (qv_invx(0, 16, NULL) != 0 || errno != EDOM)
         bad |= 16;
-    printf("consumer: %s\n", bad ? "FAILED" : "ok");
+    printf("consumer: %s, release %d.%d.%d\n", bad ? "FAILED" : "ok", QUORVEL_VERSION_MAJOR,
+           QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH);
     return bad;
 }

@@ -4,7 +4,8 @@
  *
  * Every call folds its result, errno (set to a sentinel before the call, so "untouched" is
  * folded too), the record of qv_invx/qv_isqrtx (pre-filled with a pattern) and the whole text
- * buffer of qv_itoa/qv_xtoa (pre-filled, so bytes written behind the NUL change the digest).
+ * buffer of qv_itoa/qv_xtoa/qv_xtoa_fixed (pre-filled, so bytes written behind the NUL change
+ * the digest) and the end offset of qv_atox.
  * Multi-byte values are folded least significant byte first, floats by their bit patterns.
  *
  *   digest               prints "name 0x<digest>" per function and "total 0x<digest>"
@@ -462,6 +463,63 @@ void sweep()
                 }
         errno = kSentinel;
         h.i32(qv_xtoa(nullptr, 5, 16, 3));
+        after_call(h);
+    });
+    section("qv_xtoa_fixed", 30, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 150);
+        const int ds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 35};
+        char buf[64];
+        for (std::uint32_t f : fracs())
+            for (int d : ds)
+                for (std::int32_t x : xs) {
+                    std::memset(buf, 0xA5, sizeof buf);
+                    errno = kSentinel;
+                    h.i32(qv_xtoa_fixed(buf, x, f, d));
+                    after_call(h);
+                    for (char c : buf)
+                        h.byte(static_cast<std::uint8_t>(c));
+                }
+        errno = kSentinel;
+        h.i32(qv_xtoa_fixed(nullptr, 5, 16, 3));
+        after_call(h);
+    });
+    /* Texts of every shape: white space, signs, 1 to 40 digits with or without a point,
+     * exponents near and far, characters that end the number; result, errno and the end offset
+     * at every count (the counts out of range too). */
+    section("qv_atox", 31, [](Fnv &h, Rng &rng) {
+        std::vector<std::string> texts = {"", " ", "+", "-", ".", "e5", "inf", "0x1p3",
+                                          "1e", "1e+", "0e99999", "1e-400", "1e400", "-1e400",
+                                          "2147483647.5", "-2147483648.5", "0.5", "-0.5"};
+        const char *const pre[] = {"", "", "", " ", "\t\n", "-", "+", "-0", "00"};
+        const char *const post[] = {"", "", "", "x", ".", "e", "e+", " 1", "5"};
+        for (int i = 0; i < 1500; ++i) {
+            std::string t = pre[rng.next32() % 9];
+            const std::uint32_t n = 1 + rng.next32() % 40;
+            const std::uint32_t point = rng.next32() % (n + 2);
+            for (std::uint32_t k = 0; k <= n; ++k) {
+                if (k == point)
+                    t += '.';
+                if (k < n)
+                    t += static_cast<char>('0' + rng.next32() % 10);
+            }
+            const std::uint32_t e = rng.next32() % 6;
+            if (e == 1)
+                t.append("e").append(std::to_string(static_cast<int>(rng.next32() % 41) - 20));
+            else if (e == 2)
+                t.append("E-").append(std::to_string(rng.next32() % 400));
+            t += post[rng.next32() % 9];
+            texts.push_back(t);
+        }
+        for (std::uint32_t f : fracs())
+            for (const std::string &t : texts) {
+                char *end = nullptr;
+                errno = kSentinel;
+                h.i32(qv_atox(t.c_str(), &end, f));
+                after_call(h);
+                h.u64(static_cast<std::uint64_t>(end - t.c_str()));
+            }
+        errno = kSentinel;
+        h.i32(qv_atox(nullptr, nullptr, 16));
         after_call(h);
     });
 }

@@ -14,7 +14,9 @@
    - floating point, i.e. a call of a soft-float helper (__aeabi_fmul, __aeabi_i2f, __adddf3,
      ...) or an x86 SSE/x87 or MIPS FPU (coprocessor 1) instruction, only in qv_ftox, qv_dtox,
      qv_xtof and qv_xtod.
-   An indirect call, whose target the disassembly cannot tell, fails the check. MIPS PIC code
+   An indirect call, whose target the disassembly cannot tell, fails the check; the linker's
+   interworking stubs of ARM Thumb builds (the ARM entry of an exported function, a veneer to
+   an ARM helper) are followed to the code they lead to. MIPS PIC code
    calls through the GOT (lw t9,N(gp); jalr t9): every GOT entry a function loads into t9 is
    taken as one of its call targets, named from the GOT listing of readelf -A (a local entry
    plus the addiu that follows gives the address); a jump through any other register fails.
@@ -188,7 +190,7 @@ def disassembly(objdump, readelf, lib):
                     target = target[: -len("@plt")]
                 if target != cur["name"]:
                     cur["calls"].add(target)
-            elif arm and op.startswith("blx"):
+            elif arm and (op.startswith("blx") or (op.startswith("bx") and args != "lr")):
                 cur["indirect"].append(f"{op} {args}")
             elif not arm and op.startswith("call"):
                 cur["indirect"].append(f"{op} {args}")
@@ -261,6 +263,13 @@ def main():
                 continue  # external (libc through the PLT)
             div += [f"{w} in {f}" for w in info["div"]]
             flt += [f"{w} in {f}" for w in info["float"]]
+            # Thumb code: the exported symbol is the linker's ARM entry stub, which jumps (bx ip)
+            # to the Thumb body __real_<name>; a call from Thumb to an ARM helper goes through
+            # the veneer __<helper>_from_thumb (bx pc). Both lead to the code they name.
+            veneer = re.match(r"^__(\w+)_from_thumb$", f)
+            if "__real_" + f in funcs or veneer:
+                to = veneer.group(1) if veneer else "__real_" + f
+                info = dict(info, indirect=[], calls=info["calls"] | {to})
             for i in info["indirect"]:
                 errors.append(f"{name}: indirect call in {f} ({i}); its target is unknown")
             for c in info["calls"]:
