@@ -18,7 +18,8 @@
  * fixed<F>(1.5) (rounded at compile time, a compile error where they do not fit) and run-time
  * floating values are converted with from_double / from_float.
  *
- * Header-only; needs neither exceptions nor RTTI. Only to_string allocates (a std::string).
+ * Header-only; needs neither exceptions nor RTTI. Only the text functions allocate (to_string,
+ * to_fixed_string and std::format write a std::string); from_string does for long texts only.
  * operator<< for std::ostream is in quorvel_io.hpp, so that this header pulls in no iostreams.
  */
 #ifndef QUORVEL_HPP
