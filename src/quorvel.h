@@ -101,7 +101,10 @@ QV_API qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * shifted left by -n instead and the low 32 bits returned, negated for x < 0 (the same wrap
  * rule n = 0 follows); errno untouched.
  * If record is not null it is filled so that qv_rdivx(a, record) = a / x with a's own fraction
- * count, for every x and frac that is not an error. */
+ * count, for every x and frac that is not an error: the quotient times 1 + r, -2^-31 <= r <=
+ * 2^-28, rounded (so within 8.5 units where it fits). The one exception, x = +-1 at frac 31
+ * (1/x = +-2^31 does not fit): its record has shift -1, which qv_rdivx reads as 63, so every a
+ * gives 0 there. */
 QV_API qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 /* a * mant / 2^shift rounded to nearest, ties toward +inf, result in a's fraction bits; wraps.
  * shift = 0 returns the low 32 bits of a * mant; otherwise the 64-bit product is shifted as
@@ -154,12 +157,15 @@ QV_API extern const double qv_xtod_tab[32];
 
 /* ---- Roots ---------------------------------------------------------------------------------- */
 
-/* sqrt(x) with frac fraction bits, truncated toward zero; not correctly rounded: within 3 units
- * of floor(sqrt(x * 2^frac)), below or above it (qv_sqrtx(100, 0) = 9, qv_sqrtx(4703, 3) = 194).
+/* sqrt(x) with frac fraction bits, truncated toward zero; not correctly rounded: within 1 unit of
+ * floor(sqrt(x * 2^frac)), below or above it, up to frac 27 (qv_sqrtx(100, 0) = 9,
+ * qv_sqrtx(4703, 3) = 194); -1..+2 units at frac 28 and 29, -1..+3 at frac 30 and -2..+4 at
+ * frac 31 (x = 2134355647, 2137785103 and 2142225179 are 4 above).
  * Newton steps are spent only as the result's size needs them. No division.
  * x < 0 or frac > 31: errno = EDOM, returns -1. x = 0 gives 0. */
 QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
-/* 1/sqrt(x) with frac fraction bits, truncated toward zero; 0 where it is below one unit.
+/* 1/sqrt(x) with frac fraction bits, truncated toward zero, within -1..+3 units of the truncated
+ * exact value (0..+1 up to frac 16); 0 where it is below one unit.
  * x <= 0 or frac > 31: errno = EDOM, returns -1, *record untouched.
  * Results of 2^31 units or more wrap (small x at frac 21 or more, e.g. x = 1 at frac 21 and
  * every x at frac 31): the low 32 bits of the mantissa y (31 fraction bits, up to 2^31 sqrt 2)
@@ -211,6 +217,48 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
  * and wraps to INT32_MIN. frac > 31: errno = EDOM, returns 0. No division. */
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
+
+/* ---- Inverse trigonometry, tangent, hypotenuse ---------------------------------------------- */
+
+/* Angle of the vector (x, y) in radians, in (-pi, pi], with frac fraction bits; y and x in any
+ * one common format. Rounded to nearest, within 2 units of the exact angle wherever it fits
+ * (measured worst: 0.83 units). The magnitude is rounded and y's sign applied after, so
+ * atan2(-y, x) = -atan2(y, x) exactly except on the negative x axis (y = 0 gives +pi). The axes
+ * give exactly the rounded multiples of pi/2: (0, x > 0) 0, (y > 0, 0) round(pi/2 2^frac),
+ * (0, x < 0) round(pi 2^frac); (0, 0) gives 0. Angles of 2 or more (of 1 or more at frac 31)
+ * do not fit and wrap to the low 32 bits of the rounded angle:
+ * qv_atan2x(0, -1, 30) = -921707870, that is round(pi 2^30) - 2^32.
+ * frac > 31: errno = EDOM, returns 0. No division.
+ *   (1, 1, 16) 51472 (pi/4)   (-3, -4, 16) -163715   (5, 0, 20) 1647099 (pi/2) */
+QV_API qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac);
+/* Arctangent in (-pi/2, pi/2); argument and result with frac fraction bits, rounded to
+ * nearest, within 2 units; odd exactly, and below frac 31 the same bits as
+ * qv_atan2x(x, 1 << frac, frac). At frac 31 the angles of 1 or more (x >= tan 1) wrap.
+ * frac > 31: errno = EDOM, returns 0. No division.
+ *   (65536, 16) 51472   (-131072, 16) -72558   (2147483647, 0) 2 (pi/2, rounded) */
+QV_API qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac);
+/* Arcsine in [-pi/2, pi/2] and arccosine in [0, pi] of x in [-1, 1]; argument and result with
+ * frac fraction bits, rounded to nearest, within 2 units. asin is odd exactly, and
+ * acos(-x) = round(pi 2^frac) - acos(x) exactly for x != 0. Angles of 2 or more (acos near -1
+ * at frac 30) and of 1 or more at frac 31 wrap: qv_acosx(-1073741824, 30) = -921707870.
+ * |x| > 1 or frac > 31: errno = EDOM, returns 0. No division.
+ *   asin (32768, 16) 34315 (pi/6)   asin (65536, 16) 102944   acos (-65536, 16) 205887 */
+QV_API qv_fixed_t qv_asinx(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac);
+/* Tangent of an angle x in radians; argument and result with frac fraction bits, rounded to
+ * nearest, within 2 units or 2^-29 of the result, whichever is larger, for every x (the angle
+ * is reduced with 96 bits of 2/pi, so large x lose nothing); odd exactly. Results of 2^31 units
+ * or more (next to the poles, and tan x >= 1 at frac 31) wrap to the low 32 bits of the
+ * rounded computed value. frac > 31: errno = EDOM, returns 0. No division.
+ *   (51472, 16) 65536   (65536, 16) 102066 (tan 1)   (355, 0) 0 (355 is near 113 pi)
+ *   (-102943, 16) -1770746726, the wrapped -6065714022 */
+QV_API qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac);
+/* sqrt(a^2 + b^2); a, b and the result in one common format, correctly rounded (to nearest; no
+ * tie can occur): the exact integer root of the 64-bit sum of squares, so no intermediate
+ * overflows. A root of 2^31 units or more wraps: qv_hypotx(INT32_MIN, INT32_MIN) = -1257966796,
+ * that is round(2^31 sqrt 2) - 2^32. errno untouched. No division.
+ *   (3, 4) 5   (65536, 65536) 92682 (sqrt 2 at frac 16)   (-7, 0) 7 */
+QV_API qv_fixed_t qv_hypotx(qv_fixed_t a, qv_fixed_t b);
 
 /* ---- Decimal text ---------------------------------------------------------------------------- */
 

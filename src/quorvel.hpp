@@ -783,6 +783,43 @@ from_string_result<F> from_string(std::string_view text)
 
 } // namespace qv
 
+/* ---- Inverse trigonometry, tangent, hypotenuse ------------------------------------------------
+ * Results in the argument's format; angles in radians. Wraps and errno as the C functions. */
+namespace qv {
+
+template <unsigned F>
+fixed<F> atan2(fixed<F> y, fixed<F> x) /* qv_atan2x, the angle of (x, y) in (-pi, pi] */
+{
+    return fixed<F>::from_raw(qv_atan2x(y.raw(), x.raw(), F));
+}
+template <unsigned F>
+fixed<F> atan(fixed<F> x) /* qv_atanx */
+{
+    return fixed<F>::from_raw(qv_atanx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> asin(fixed<F> x) /* qv_asinx, |x| <= 1 */
+{
+    return fixed<F>::from_raw(qv_asinx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> acos(fixed<F> x) /* qv_acosx, |x| <= 1 */
+{
+    return fixed<F>::from_raw(qv_acosx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> tan(fixed<F> x) /* qv_tanx */
+{
+    return fixed<F>::from_raw(qv_tanx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> hypot(fixed<F> a, fixed<F> b) /* qv_hypotx, correctly rounded */
+{
+    return fixed<F>::from_raw(qv_hypotx(a.raw(), b.raw()));
+}
+
+} // namespace qv
+
 /* ---- Standard library hooks ----------------------------------------------------------------------
  * numeric_limits treats fixed<F> as a real type that is exact: min() is the smallest positive
  * value, as for float, and lowest() the most negative; epsilon() and denorm_min() are one

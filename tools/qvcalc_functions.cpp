@@ -33,6 +33,13 @@ ld ref_log10(ld x) { return x <= 0 ? NAN : std::log10(x); }
 ld ref_pow(ld x, ld y) { return x < 0 || (x == 0 && y < 0) ? NAN : x == 0 ? 0 : std::pow(x, y); }
 ld ref_sin(ld x) { return std::sin(x); }
 ld ref_cos(ld x) { return std::cos(x); }
+/* atan2's arguments in the calculator's order: y, then x. */
+ld ref_atan2(ld y, ld x) { return std::atan2(y, x); }
+ld ref_atan(ld x) { return std::atan(x); }
+ld ref_asin(ld x) { return std::fabs(x) > 1 ? NAN : std::asin(x); }
+ld ref_acos(ld x) { return std::fabs(x) > 1 ? NAN : std::acos(x); }
+ld ref_tan(ld x) { return std::tan(x); }
+ld ref_hypot(ld a, ld b) { return std::hypot(a, b); }
 
 /* Keyed by catalogue name. Shapes whose result is the argument re-expressed (floor, the float
  * and text conversions) need no reference function: the argument's own value is the exact one.
@@ -69,6 +76,12 @@ const Reference kReferences[] = {
     {"powx", "X^Y (Y with --yfrac bits)", nullptr, ref_pow, false},
     {"sinx", "sine of X radians", ref_sin, nullptr, false},
     {"cosx", "cosine of X radians", ref_cos, nullptr, false},
+    {"atan2x", "angle of the vector (X, Y) in radians, arguments Y X", nullptr, ref_atan2, false},
+    {"atanx", "arctangent, radians", ref_atan, nullptr, false},
+    {"asinx", "arcsine of X in [-1, 1], radians", ref_asin, nullptr, false},
+    {"acosx", "arccosine of X in [-1, 1], radians", ref_acos, nullptr, false},
+    {"tanx", "tangent of X radians", ref_tan, nullptr, false},
+    {"hypotx", "sqrt(A^2 + B^2), correctly rounded", nullptr, ref_hypot, false},
     {"itoa", "integer N as decimal text", nullptr, nullptr, true},
     {"xtoa", "X as decimal text with -d digits after the point", nullptr, nullptr, true},
     {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero", nullptr,
@@ -371,6 +384,7 @@ const char *domain_name(Domain d)
 #define QVCALC_DOMAIN(n) \
     case Domain::n: return #n;
         QVCALC_DOMAIN(any) QVCALC_DOMAIN(integer) QVCALC_DOMAIN(positive) QVCALC_DOMAIN(angle)
+        QVCALC_DOMAIN(unit)
         QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
         QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
 #undef QVCALC_DOMAIN
@@ -385,6 +399,7 @@ const char *domain_summary(Domain d)
     case Domain::integer: return "an integer n with n * 2^frac in range";
     case Domain::positive: return "x > 0, spread in log from 2^-frac up";
     case Domain::angle: return "[-pi, pi] radians";
+    case Domain::unit: return "[-1, 1]";
     case Domain::exp2_arg: return "[-frac, 31 - frac], results that neither vanish nor wrap";
     case Domain::exp_arg: return "[-frac, 31 - frac] times ln 2, results that neither vanish nor wrap";
     case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";

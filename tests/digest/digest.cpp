@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -427,6 +428,43 @@ void sweep()
             const std::int32_t y = rng.spread();
             errno = kSentinel;
             h.i32(qv_powx(x, xf, y, yf));
+            after_call(h);
+        }
+    });
+
+    /* ---- Inverse trigonometry, tangent, hypotenuse ---- */
+    unary("qv_atanx", 40, qv_atanx);
+    unary("qv_asinx", 41, qv_asinx);
+    unary("qv_acosx", 42, qv_acosx);
+    unary("qv_tanx", 43, qv_tanx);
+    /* Pairs: both signs, the axes, y = +-x, tiny and huge; every count. */
+    auto pairs = [](Rng &rng, int n) {
+        std::vector<std::int32_t> v = edge_values();
+        std::vector<std::pair<std::int32_t, std::int32_t>> p;
+        for (std::size_t i = 0; i < v.size(); i += 3)
+            for (std::size_t j = 0; j < v.size(); j += 3)
+                p.emplace_back(v[i], v[j]);
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t a = rng.spread();
+            const std::int32_t b = rng.spread();
+            p.emplace_back(a, b);
+            p.emplace_back(a, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)));
+        }
+        return p;
+    };
+    section("qv_atan2x", 44, [&](Fnv &h, Rng &rng) {
+        const auto ps = pairs(rng, 300);
+        for (std::uint32_t f : fracs())
+            for (const auto &[y, x] : ps) {
+                errno = kSentinel;
+                h.i32(qv_atan2x(y, x, f));
+                after_call(h);
+            }
+    });
+    section("qv_hypotx", 45, [&](Fnv &h, Rng &rng) {
+        for (const auto &[a, b] : pairs(rng, 20000)) {
+            errno = kSentinel;
+            h.i32(qv_hypotx(a, b));
             after_call(h);
         }
     });
