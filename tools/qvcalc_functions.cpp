@@ -253,7 +253,9 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
     {
         Outcome o;
-        std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(c.digits)) + 1, '\0');
+        /* Room for any text of this shape: qv_xtoa needs QV_XTOA_BUFSIZE(digits); a fixed-point
+         * writer with `digits` decimals needs at most 13 more (sign, ten digits, point, NUL). */
+        std::vector<char> buf(static_cast<std::size_t>(c.digits) + 32, '\0');
         const int n = traced(o.err, [&] { return F(buf.data(), in[0].raw, c.f, c.digits); });
         if (n >= 0 && static_cast<std::size_t>(n) < buf.size())
             o.text.assign(buf.data(), static_cast<std::size_t>(n));
@@ -347,7 +349,7 @@ const char *domain_name(Domain d)
     case Domain::n: return #n;
         QVCALC_DOMAIN(any) QVCALC_DOMAIN(integer) QVCALC_DOMAIN(positive) QVCALC_DOMAIN(angle)
         QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
-        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
+        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power) QVCALC_DOMAIN(unit)
 #undef QVCALC_DOMAIN
     }
     return "?";
@@ -366,8 +368,23 @@ const char *domain_summary(Domain d)
     case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
     case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
     case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
+    case Domain::unit: return "[-1, 1]";
     }
     return "?";
+}
+
+bool needs_reference(Shape s)
+{
+    switch (s) {
+    case Shape::X_FRAC:
+    case Shape::X_X:
+    case Shape::X_X_FRAC:
+    case Shape::X_Y_SCALE:
+    case Shape::X_FRAC_REC:
+    case Shape::X_REC:
+    case Shape::X_FRAC_Y_FRAC: return true;
+    default: return false;
+    }
 }
 
 bool Func::sampled() const

@@ -46,6 +46,7 @@ Range natural_range(Domain d, unsigned f)
     case Domain::positive:
     case Domain::power: return {value_of(1, f), value_of(INT32_MAX, f), true};
     case Domain::angle: return {-kPi, kPi, false};
+    case Domain::unit: return {-1, 1, false};
     case Domain::exp2_arg: return {-fl, top, false};
     case Domain::exp_arg: return {-fl * kLn2, top * kLn2, false};
     case Domain::exp10_arg: return {-fl * kLog10of2, top * kLog10of2, false};
