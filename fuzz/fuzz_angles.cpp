@@ -72,11 +72,13 @@ void check_unary(int which, std::int32_t x, std::uint32_t f)
     const ld v = std::ldexp(static_cast<ld>(x), -static_cast<int>(f));
     if (x != INT32_MIN) {
         const std::int32_t neg = fn(-x, f);
-        if (which == 2)
+        /* acos(-x) = round(pi 2^f) - acos(x) for x != 0; x = 0 is its own negation, and
+         * round(pi 2^f) need not be twice round(pi/2 2^f) */
+        if (which == 2 && x != 0)
             QV_CHECK(neg == low32(static_cast<std::int64_t>(rounded_word(kPi, f)) - got),
                      "qv_acosx(%d, %u) = %d, qv_acosx(%d) = %d: not pi minus it", x, f, got, -x,
                      neg);
-        else
+        else if (which != 2)
             QV_CHECK(neg == low32(-static_cast<std::int64_t>(got)), "%s(%d, %u) = %d, (%d) = %d",
                      name, x, f, got, -x, neg);
     }

@@ -1105,3 +1105,481 @@ qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac)
 }
 
 } // extern "C"
+
+/* ============================================================================================
+ * Inverse trigonometry, tangent and hypotenuse
+ * ============================================================================================ */
+
+/* Segment tables, fitted by tools/gen_angle_tables.py (which prints them as below and states
+ * each one's worst error over a dense grid of every segment; TEST(AngleTables, ...) checks the
+ * bound again through qv_angle_seg35). A row holds c0 (unsigned) and the signed words c1..cn of
+ * p(h) = c0 + c1 h + ... + cn h^n, h in [0, 1) the offset within the segment, evaluated by
+ * seg_poly35 below: column k >= 1 carries 2^(E1 + (k - 1)(SH + 1)), column 0 the top 32 bits of
+ * c0 with 35 fraction bits, whose three lowest bits ride in the lowest bits of cn. The kernel's
+ * value has 35 fraction bits. A falling function's row holds f(t_i) and the fall. */
+
+extern "C" {
+
+/* atan(t), t in [0, 1], 32 segments of 1/32: degree 4, E1 = 36, SH = 4.
+ * Worst kernel error over the grid: 0.337 units of 2^-32 (bound 0.4). */
+extern constexpr std::array<std::array<std::uint32_t, 5>, 32> qv_atan_tab = {{
+    /* c0 (unsigned) c1 c2 c3 c4 */
+    {{0x00000000u, 0x7ffffffdu, 0x00000cc7u, 0xd54d58b2u, 0x019922d8u}},
+    {{0x07ff556fu, 0x7fe007d7u, 0xfc02261bu, 0xd5878e91u, 0x05eec4e8u}},
+    {{0x0ffaaddbu, 0x7f807f5cu, 0xf8100cd6u, 0xd645f78bu, 0x09b27485u}},
+    {{0x17ee1826u, 0x7ee28239u, 0xf4356d71u, 0xd77d14fdu, 0x0d2fa5d8u}},
+    {{0x1fd5ba9au, 0x7e07e060u, 0xf07d2d4fu, 0xd9240c75u, 0x104f675eu}},
+    {{0x27adddd1u, 0x7cf310beu, 0xecf13b4du, 0xdb2f2327u, 0x12ff801du}},
+    {{0x2f72f697u, 0x7ba71fcdu, 0xe99a51dbu, 0xdd905603u, 0x15331955u}},
+    {{0x3721aea5u, 0x7a279ac8u, 0xe67fc84fu, 0xe03806f8u, 0x16e30139u}},
+    {{0x3eb6ebf2u, 0x7878786fu, 0xe3a774cdu, 0xe315b280u, 0x180d8af3u}},
+    {{0x462fd68cu, 0x769e0072u, 0xe1159f0au, 0xe618a0fbu, 0x18b618cau}},
+    {{0x4d89dcdcu, 0x749cb290u, 0xdecd02edu, 0xe9308922u, 0x18e463d9u}},
+    {{0x54c2b665u, 0x72792e4cu, 0xdccee159u, 0xec4e1b2fu, 0x18a3986au}},
+    {{0x5bd86507u, 0x70381c16u, 0xdb1b1ca9u, 0xef636f58u, 0x18015dfdu}},
+    {{0x62c934e5u, 0x6dde1881u, 0xd9b05e18u, 0xf264551au, 0x170ce031u}},
+    {{0x6993bb0fu, 0x6b6fa20bu, 0xd88c4123u, 0xf5468384u, 0x15d5ea41u}},
+    {{0x7036d325u, 0x68f109b1u, 0xd7ab821eu, 0xf801acceu, 0x146c20c2u}},
+    {{0x76b19c15u, 0x66666676u, 0xd70a2d7au, 0xfa8f791du, 0x12de616cu}},
+    {{0x7d03742du, 0x63d38bdcu, 0xd6a3cd9eu, 0xfceb6d48u, 0x113a4b7au}},
+    {{0x832bf4a6u, 0x613c031bu, 0xd67395b7u, 0xff12c2a8u, 0x0f8bf007u}},
+    {{0x892aecdfu, 0x5ea306e7u, 0xd6748847u, 0x010434fau, 0x0ddda597u}},
+    {{0x8f005d5fu, 0x5c0b8180u, 0xd6a198cau, 0x02bfcad0u, 0x0c37fab0u}},
+    {{0x94ac72c9u, 0x59780ca4u, 0xd6f5c80du, 0x04469c5au, 0x0aa1c044u}},
+    {{0x9a2f80e6u, 0x56eaf328u, 0xd76c3b39u, 0x059a9b8cu, 0x092025c3u}},
+    {{0x9f89fdc5u, 0x546633d0u, 0xd8004dcfu, 0x06be5fd9u, 0x07b6e148u}},
+    {{0xa4bc7d19u, 0x51eb852bu, 0xd8ad9efcu, 0x07b4f700u, 0x06685eb2u}},
+    {{0xa9c7abdcu, 0x4f7c5a16u, 0xd9701ac2u, 0x0881bbbbu, 0x0535f112u}},
+    {{0xaeac4c38u, 0x4d19e6beu, 0xda43ff8eu, 0x092832b2u, 0x0420041eu}},
+    {{0xb36b31c9u, 0x4ac525dcu, 0xdb25e0d2u, 0x09abed90u, 0x03264a69u}},
+    {{0xb8053e2bu, 0x487ede0du, 0xdc12a726u, 0x0a1073f2u, 0x0247e7feu}},
+    {{0xbc7b5deau, 0x4647a715u, 0xdd078e8au, 0x0a59319cu, 0x0183976fu}},
+    {{0xc0ce85b8u, 0x441feefeu, 0xde022326u, 0x0a89695eu, 0x00d7c9ddu}},
+    {{0xc4ffaffau, 0x4207fefdu, 0xdf003d10u, 0x0aa42bf1u, 0x0042c1d6u}},
+}};
+
+/* asin(s), s in [0, 33/64), 33 segments of 1/64: degree 4, E1 = 36, SH = 5.
+ * Worst kernel error over the grid: 0.272 units of 2^-32 (bound 0.3). */
+extern constexpr std::array<std::array<std::uint32_t, 5>, 33> qv_asin_tab = {{
+    /* c0 (unsigned) c1 c2 c3 c4 */
+    {{0x00000000u, 0x40000000u, 0x0000004du, 0x0aaa4aa2u, 0x002668b8u}},
+    {{0x04000aabu, 0x40020018u, 0x00800cf2u, 0x0aad0219u, 0x009056d8u}},
+    {{0x0800555fu, 0x40080180u, 0x01006112u, 0x0ab6060cu, 0x00f18c08u}},
+    {{0x0c012049u, 0x4012079bu, 0x018145ddu, 0x0ac51c90u, 0x01543d60u}},
+    {{0x1002abdeu, 0x40201814u, 0x020304c3u, 0x0ada5d60u, 0x01b9094du}},
+    {{0x14053902u, 0x40323ae4u, 0x0285e88du, 0x0af5ea1bu, 0x022094dau}},
+    {{0x18090929u, 0x40487a65u, 0x030a3dd5u, 0x0b17eeafu, 0x028b8db1u}},
+    {{0x1c0e5e81u, 0x4062e35cu, 0x03905386u, 0x0b40a1e2u, 0x02faac70u}},
+    {{0x20157c18u, 0x40818511u, 0x04187b61u, 0x0b704601u, 0x036eb739u}},
+    {{0x241ea606u, 0x40a47168u, 0x04a30a8fu, 0x0ba729b4u, 0x03e88449u}},
+    {{0x282a2196u, 0x40cbbcfdu, 0x05305a38u, 0x0be5a907u, 0x0468fd50u}},
+    {{0x2c383573u, 0x40f77f47u, 0x05c0c82cu, 0x0c2c2e9au, 0x04f122f5u}},
+    {{0x304929dau, 0x4127d2c2u, 0x0654b79du, 0x0c7b3512u, 0x058210d9u}},
+    {{0x345d48c5u, 0x415cd51bu, 0x06ec91e8u, 0x0cd348c8u, 0x061d0283u}},
+    {{0x3874de27u, 0x4196a765u, 0x0788c772u, 0x0d3509c5u, 0x06c358a3u}},
+    {{0x3c90381fu, 0x41d56e56u, 0x0829d0a9u, 0x0da12e17u, 0x07769fa5u}},
+    {{0x40afa738u, 0x4219528au, 0x08d02f18u, 0x0e188486u, 0x08389731u}},
+    {{0x44d37ea6u, 0x426280d4u, 0x097c6ea5u, 0x0e9bf7cau, 0x090b3b40u}},
+    {{0x48fc148fu, 0x42b12a93u, 0x0a2f26f5u, 0x0f2c924au, 0x09f0ce69u}},
+    {{0x4d29c256u, 0x43058617u, 0x0ae8fd06u, 0x0fcb8288u, 0x0aebe6dbu}},
+    {{0x515ce4eeu, 0x435fcf13u, 0x0baaa4fdu, 0x107a2051u, 0x0bff7d3au}},
+    {{0x5595dd32u, 0x43c04721u, 0x0c74e43eu, 0x1139f2e6u, 0x0d2eff1fu}},
+    {{0x59d5104cu, 0x4427364fu, 0x0d4893cfu, 0x120cb841u, 0x0e7e64edu}},
+    {{0x5e1ae81du, 0x4494ebceu, 0x0e26a31cu, 0x12f46dc0u, 0x0ff24cdau}},
+    {{0x6267d3b7u, 0x4509beaeu, 0x0f101b34u, 0x13f35a75u, 0x11901ba1u}},
+    {{0x66bc47e2u, 0x45860eb8u, 0x10062283u, 0x150c1b88u, 0x135e24abu}},
+    {{0x6b18bfb0u, 0x460a4570u, 0x110a013au, 0x1641b30eu, 0x1563dba1u}},
+    {{0x6f7dbd1eu, 0x4696d72fu, 0x121d2672u, 0x17979a08u, 0x17aa123eu}},
+    {{0x73ebc9d1u, 0x472c4479u, 0x13412e49u, 0x1911d621u, 0x1a3b44ccu}},
+    {{0x786377dfu, 0x47cb1b7eu, 0x1477e91bu, 0x1ab51446u, 0x1d23fae3u}},
+    {{0x7ce562bbu, 0x4873f9deu, 0x15c3641cu, 0x1c86c931u, 0x20734112u}},
+    {{0x8172303au, 0x49278eb8u, 0x1725f3afu, 0x1e8d598bu, 0x243b43e6u}},
+    {{0x860a91c1u, 0x49e69d11u, 0x18a23fd2u, 0x20d04badu, 0x28921653u}},
+}};
+
+/* tan(w pi/2), w in [0, 1/2) quarter turns, 32 segments of 1/64: degree 4, E1 = 35, SH = 4.
+ * Worst kernel error over the grid: 0.505 units of 2^-32 (bound 0.55). */
+extern constexpr std::array<std::array<std::uint32_t, 5>, 32> qv_tan_tab = {{
+    /* c0 (unsigned) c1 c2 c3 c4 */
+    {{0x00000000u, 0x3243f6a8u, 0x00000147u, 0x0a551252u, 0x0028d198u}},
+    {{0x0648d189u, 0x324bb7d7u, 0x00f843e9u, 0x0a5ad780u, 0x00999d71u}},
+    {{0x0c9393c5u, 0x32630504u, 0x01f1b6adu, 0x0a6e05e5u, 0x0101c789u}},
+    {{0x12e239cdu, 0x3289fb02u, 0x02ed923fu, 0x0a8e36cau, 0x016c9ba8u}},
+    {{0x1936bb8cu, 0x32c0ca34u, 0x03ed12f1u, 0x0abbbf4bu, 0x01db3b8bu}},
+    {{0x1f93183au, 0x3307b70cu, 0x04f17ec3u, 0x0af718afu, 0x024eda5du}},
+    {{0x25f958e7u, 0x335f1ac1u, 0x05fc28e2u, 0x0b40e290u, 0x02c8c28au}},
+    {{0x2c6b9321u, 0x33c7643fu, 0x070e7564u, 0x0b99e5c8u, 0x034a5c3du}},
+    {{0x32ebebc0u, 0x34411954u, 0x0829dd54u, 0x0c031820u, 0x03d53495u}},
+    {{0x397c99d6u, 0x34ccd825u, 0x094ff31bu, 0x0c7da0f1u, 0x046b0625u}},
+    {{0x401fe9d6u, 0x356b58e7u, 0x0a826774u, 0x0d0adecbu, 0x050dc289u}},
+    {{0x46d840f4u, 0x361d6ff3u, 0x0bc30ee1u, 0x0dac6e51u, 0x05bf9df7u}},
+    {{0x4da820d5u, 0x36e41030u, 0x0d13e7eeu, 0x0e64328bu, 0x06831ca4u}},
+    {{0x54922b85u, 0x37c04dedu, 0x0e772239u, 0x0f345ed9u, 0x075b22e6u}},
+    {{0x5b9927dfu, 0x38b36230u, 0x0fef2692u, 0x101f82f1u, 0x084b089bu}},
+    {{0x62c0065au, 0x39beae92u, 0x117ea052u, 0x11289947u, 0x0956b06fu}},
+    {{0x6a09e668u, 0x3ae3c1bfu, 0x1328882du, 0x12531854u, 0x0a82a420u}},
+    {{0x717a1c61u, 0x3c245ca8u, 0x14f030cfu, 0x13a3076cu, 0x0bd43764u}},
+    {{0x79143834u, 0x3d82789au, 0x16d955a7u, 0x151d17e1u, 0x0d51b1edu}},
+    {{0x80dc0cdau, 0x3f004e53u, 0x18e82c46u, 0x16c6c36bu, 0x0f0283e7u}},
+    {{0x88d5b8c8u, 0x40a05e3cu, 0x1b2178eau, 0x18a67115u, 0x10ef86dau}},
+    {{0x9105af78u, 0x42657a19u, 0x1d8aa6e3u, 0x1ac3a23cu, 0x13234e3au}},
+    {{0x9970c448u, 0x4452d058u, 0x2029e5abu, 0x1d27298cu, 0x15aa8c82u}},
+    {{0xa21c36ddu, 0x466bf963u, 0x23064bb9u, 0x1fdb6e9fu, 0x18949240u}},
+    {{0xab0dc155u, 0x48b50752u, 0x26280077u, 0x22ecc15fu, 0x1bf3ef27u}},
+    {{0xb44ba8a3u, 0x4b329885u, 0x29986ef5u, 0x2669c167u, 0x1fdf3eceu}},
+    {{0xbddccf69u, 0x4de9edb9u, 0x2d628389u, 0x2a63dee4u, 0x24722f3bu}},
+    {{0xc7c8cbdfu, 0x50e10463u, 0x3192f712u, 0x2eeffc03u, 0x29ced307u}},
+    {{0xd2180157u, 0x541eb63fu, 0x3638ab60u, 0x34273866u, 0x301f584au}},
+    {{0xdcd3be0cu, 0x57aadf50u, 0x3b651d51u, 0x3a27f30eu, 0x37984635u}},
+    {{0xe8065e3au, 0x5b8e8bd1u, 0x412cf280u, 0x41171371u, 0x407b7000u}},
+    {{0xf3bb757eu, 0x5fd43013u, 0x47a8aa52u, 0x4921b030u, 0x4b1bdecdu}},
+}};
+
+/* e cot(e pi/2), e in [0, 17/32) quarter turns, 17 segments of 1/32: degree 4, E1 = 36, SH = 4.
+ * Falling: the rows hold f(t_i) and the fall f(t_i) - f(t).
+ * Worst kernel error over the grid: 0.271 units of 2^-32 (bound 0.3). */
+extern constexpr std::array<std::array<std::uint32_t, 5>, 17> qv_cot_tab = {{
+    /* c0 (unsigned) c1 c2 c3 c4 */
+    {{0xa2f9836eu, 0x00000000u, 0x4305492eu, 0xffffe7b4u, 0x0b08e472u}},
+    {{0xa2d7ff69u, 0x0430acc7u, 0x4315d5c3u, 0x0160d355u, 0x0b1c6130u}},
+    {{0xa27362cau, 0x08636ba4u, 0x43479736u, 0x02c42d90u, 0x0b439e3fu}},
+    {{0xa1cb7bcbu, 0x0c9a5256u, 0x439ae590u, 0x042c6dbeu, 0x0b7f2437u}},
+    {{0xa0dff712u, 0x10d77df9u, 0x441054ddu, 0x059c1c45u, 0x0bcfc3c9u}},
+    {{0x9fb05f1du, 0x151d16dau, 0x44a8b733u, 0x0715db90u, 0x0c369a6du}},
+    {{0x9e3c1b76u, 0x196d5466u, 0x45651f94u, 0x089c71a8u, 0x0cb518b9u}},
+    {{0x9c826f97u, 0x1dca815cu, 0x4646e5c1u, 0x0a32d290u, 0x0d4d0afcu}},
+    {{0x9a82799au, 0x2237003eu, 0x474fab19u, 0x0bdc2bb8u, 0x0e00a3d8u}},
+    {{0x983b308fu, 0x26b55014u, 0x48816090u, 0x0d9bf0beu, 0x0ed289ceu}},
+    {{0x95ab6294u, 0x2b4811a5u, 0x49de4df7u, 0x0f75e9e3u, 0x0fc5e7b1u}},
+    {{0x92d1b282u, 0x2ff20d22u, 0x4b691aafu, 0x116e448au, 0x10de8114u}},
+    {{0x8fac954eu, 0x34b63873u, 0x4d24d80fu, 0x1389a644u, 0x1220cb01u}},
+    {{0x8c3a4ef0u, 0x3997be35u, 0x4f150db4u, 0x15cd42f2u, 0x13920a61u}},
+    {{0x8878eedeu, 0x3e9a0591u, 0x513dc810u, 0x183ef6a8u, 0x153878edu}},
+    {{0x84664bfeu, 0x43c0bb0du, 0x53a3a9a7u, 0x1ae56435u, 0x171b724du}},
+    {{0x80000000u, 0x490fda8bu, 0x564bff64u, 0x1dc81947u, 0x1943abb8u}},
+}};
+
+/* acos(1 - z) / sqrt(2 z) - 1, z in [0, 1/2), 16 segments of 1/32: degree 3, E1 = 39, SH = 5.
+ * Worst kernel error over the grid: 0.287 units of 2^-32 (bound 0.3). */
+extern constexpr std::array<std::array<std::uint32_t, 4>, 16> qv_acos_tab = {{
+    /* c0 (unsigned) c1 c2 c3 */
+    {{0x00000000u, 0x55555654u, 0x266528beu, 0x1759ded0u}},
+    {{0x00abe0c1u, 0x568ce283u, 0x277d5151u, 0x1861ace1u}},
+    {{0x015a397cu, 0x57cd618eu, 0x28a1d67bu, 0x19797aafu}},
+    {{0x020b1c7du, 0x5917395bu, 0x29d3781du, 0x1aa28757u}},
+    {{0x02be9ce0u, 0x5a6ad60du, 0x2b13050eu, 0x1bde309du}},
+    {{0x0374cea0u, 0x5bc8aa7eu, 0x2c615c85u, 0x1d2df665u}},
+    {{0x042dc6a6u, 0x5d3130ccu, 0x2dbf6fb2u, 0x1e937ea2u}},
+    {{0x04e99ad5u, 0x5ea4eaebu, 0x2f2e438cu, 0x201099f6u}},
+    {{0x05a8621fu, 0x60246352u, 0x30aef2cau, 0x21a748bfu}},
+    {{0x066a3493u, 0x61b02dabu, 0x3242b021u, 0x2359c0e8u}},
+    {{0x072f2b6fu, 0x6348e7a2u, 0x33eac8cau, 0x252a74e8u}},
+    {{0x07f76139u, 0x64ef39c2u, 0x35a8a750u, 0x271c1b2fu}},
+    {{0x08c2f1d6u, 0x66a3d86du, 0x377dd6c6u, 0x2931b711u}},
+    {{0x0991fa9bu, 0x686784efu, 0x396c065cu, 0x2b6ea337u}},
+    {{0x0a649a73u, 0x6a3b0eb1u, 0x3b750d76u, 0x2dd69d1eu}},
+    {{0x0b3af1f4u, 0x6c1f5489u, 0x3d9af04cu, 0x306dd2f3u}},
+}};
+
+} // extern "C"
+
+namespace {
+
+/* One segment row: p(h) with 35 fraction bits. h32 is the offset as a 32-bit fraction, hs the
+ * same with 31 (non-negative, so the signed Horner steps take one smull each):
+ *   acc = cn;  acc = ck + (acc hs / 2^32 >> SH), k = n-1 .. 1  (floor, signed);
+ *   p = c0 + hi(acc h32) >> (E1 - 35)   (acc >= 0 on every segment: the fitted functions are
+ *   monotonic), or c0 - that for a falling function.
+ * Every truncation lands below 2^-35 but the last two; the fit and the truncations together
+ * stay within the bound each table states. */
+template <std::size_t N, int E1, int SH, bool Falling>
+inline uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
+{
+    const int64_t hs = static_cast<int32_t>(h32 >> 1);
+    uint32_t acc = c[N];
+    for (std::size_t k = N - 1; k >= 1; --k)
+        acc = c[k] + static_cast<uint32_t>((static_cast<int32_t>(acc) * hs) >> (32 + SH));
+    const uint64_t d = hi(acc, h32) >> (E1 - 35);
+    const uint64_t c0 = (static_cast<uint64_t>(c[0]) << 3) | (c[N] & 7u);
+    return Falling ? c0 - d : c0 + d;
+}
+
+/* pi/2 and pi with 35 fraction bits; both round to round(pi/2 2^f) and round(pi 2^f) at every
+ * frac f 0..31 through round35, so the axes give exactly the rounded multiples. */
+constexpr uint64_t kHalfPi35 = 0xC90FDAA22u;
+constexpr uint64_t kPi35 = 2 * kHalfPi35;
+
+/* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit). */
+inline uint32_t round35(uint64_t v, uint32_t frac)
+{
+    const uint64_t t = v >> (34 - frac);
+    return static_cast<uint32_t>((t >> 1) + (t & 1u));
+}
+
+/* Leading zero bits of a nonzero 64-bit value, from the two words. */
+inline uint32_t clz64(uint64_t v)
+{
+    const uint32_t h = static_cast<uint32_t>(v >> 32);
+    return h ? clz32(h) : 32 + clz32(static_cast<uint32_t>(v));
+}
+
+/* round(2^32 a / b) for 0 <= a < b (ties up), without division: the result is below 2^32 - 1.
+ * b is normalised to c = b << d (bit 31 set), a to n = a << d < c. The reciprocal estimate is the
+ * one of qv_invx: y2 within -1/2..+3 units of 2^62 / c (first estimate from qv_recip_tab, two
+ * Newton steps). y = y2 - 4 lies below 2^62 / c, so t = floor(n y / 2^30) never exceeds the
+ * quotient and the remainder R = n 2^32 + c/2 - t c is in [0, 20c). One correction
+ * k = floor((R >> 5) y / 2^57), which is floor(R / c) or one less, leaves R in [0, 2c), and a
+ * last comparison makes t = floor((n 2^32 + c/2) / c) exactly. */
+inline uint32_t ratio32(uint32_t a, uint32_t b)
+{
+    const uint32_t d = clz32(b);
+    const uint32_t c = b << d;
+    const uint32_t n = a << d;
+    const uint32_t i = (c >> 23) & 0xFFu;
+    const uint32_t y0 = qv_recip_tab[i] + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t y1 = (y0 << 23) - q31(c, (y0 * y0) << 13);
+    const uint32_t y = 2u * y1 - q31(c, q31(y1, y1)) - 4u;
+    uint32_t t = static_cast<uint32_t>((static_cast<uint64_t>(n) * y) >> 30);
+    uint64_t r = (static_cast<uint64_t>(n) << 32) + (c >> 1) - static_cast<uint64_t>(t) * c;
+    const uint32_t k = hi(static_cast<uint32_t>(r >> 5), y) >> 25;
+    t += k;
+    r -= static_cast<uint64_t>(k) * c;
+    return t + (r >= c ? 1u : 0u);
+}
+
+/* round(sqrt(v)) for 0 <= v <= 2^64 - 2^33, exactly (no tie is possible for an integer v).
+ * v = m 2^-2s with m = v << 2s in [2^62, 2^64); the root kernel gives r ~ sqrt(m) from the top
+ * word (y = 2^31 / sqrt(V) of its mantissa, two Newton steps, r = q31(y, a) held below 2^32),
+ * within about 11 units. One Newton step on the exact residual D = m - r^2 (|D| < 2^37;
+ * D/(2r) = D y / 2^63, or / 2^64 where the kernel folded in sqrt 2) brings it within 0.6 units,
+ * q = r1 >> s within one unit of the rounded root, and the residual v - q^2 against (-q, q]
+ * settles it: q^2 - q < v <= q^2 + q exactly when q = round(sqrt(v)). */
+inline uint32_t isqrt64_round(uint64_t v)
+{
+    if (v == 0)
+        return 0;
+    const uint32_t z = clz64(v) & ~1u;
+    const uint64_t m = v << z;
+    const uint32_t mh = static_cast<uint32_t>(m >> 32);
+    const uint32_t odd = mh >> 31;
+    const uint32_t a = odd ? mh : mh << 1;
+    const uint32_t y = qv_rsqrt_core(a, static_cast<int32_t>(odd), 2);
+    /* sqrt(m) reaches 2^32 - 1/2 where m nears 2^64: r is held to 32 bits there (the Newton
+     * step below corrects the one unit) */
+    const uint64_t r64 = (static_cast<uint64_t>(y) * a) >> 31;
+    const uint32_t r = r64 >> 32 ? 0xFFFFFFFFu : static_cast<uint32_t>(r64);
+    const int64_t dm = static_cast<int64_t>(m - static_cast<uint64_t>(r) * r);
+    const int64_t p = static_cast<int64_t>(static_cast<int32_t>(dm >> 6)) *
+                      static_cast<int32_t>(y >> 1);
+    const uint32_t sh = 56 + odd;
+    const int64_t corr = (p + (int64_t{1} << (sh - 1))) >> sh;
+    const uint64_t r1 = static_cast<uint64_t>(static_cast<int64_t>(r) + corr);
+    uint32_t q = static_cast<uint32_t>(r1 >> (z >> 1));
+    const int64_t e = static_cast<int64_t>(v - static_cast<uint64_t>(q) * q);
+    if (e > static_cast<int64_t>(q))
+        ++q;
+    else if (e <= -static_cast<int64_t>(q))
+        --q;
+    return q;
+}
+
+/* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits. */
+inline uint64_t atan35(uint32_t t)
+{
+    return seg_poly35<4, 36, 4, false>(qv_atan_tab[t >> 27], t << 5);
+}
+
+/* atan2(a, b) for magnitudes a, b not both 0, in [0, pi/2] with 35 fraction bits: the ratio of
+ * the smaller to the larger (2^32 - 1 for equal ones), then pi/2 - atan where a > b. */
+inline uint64_t angle35(uint32_t a, uint32_t b)
+{
+    const bool steep = a > b;
+    const uint32_t lo = steep ? b : a;
+    const uint32_t top = steep ? a : b;
+    const uint32_t t = lo == top ? 0xFFFFFFFFu : ratio32(lo, top);
+    const uint64_t th = atan35(t);
+    return steep ? kHalfPi35 - th : th;
+}
+
+/* acos(s / 2^32) for s in (2^31, 2^32], 35 fraction bits: with z = 1 - s,
+ * acos(1 - z) = sqrt(2z) (1 + K(z)), sqrt(2z) = isqrt(z 2^33) with 32 fraction bits (rounded),
+ * K from qv_acos_tab (below 0.048, so its 35-bit value fits a word). */
+inline uint64_t acos35_upper(uint64_t s)
+{
+    const uint32_t z = static_cast<uint32_t>((uint64_t{1} << 32) - s);
+    const uint32_t q = isqrt64_round(static_cast<uint64_t>(z) << 33);
+    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, 39, 5, false>(qv_acos_tab[z >> 27],
+                                                                         z << 5));
+    return (static_cast<uint64_t>(q) << 3) + hi(q, k);
+}
+
+/* asin(s / 2^32) for s in [0, 2^31], 35 fraction bits (s = 1/2 is row 32 at offset 0). */
+inline uint64_t asin35_lower(uint32_t s)
+{
+    return seg_poly35<4, 36, 5, false>(qv_asin_tab[s >> 26], s << 6);
+}
+
+/* |x| / 2^frac as a 32-bit fraction for |x| <= 2^frac (2^32 for |x| = 1). */
+inline uint64_t unit_fraction(uint32_t mag, uint32_t frac)
+{
+    return static_cast<uint64_t>(mag) << (32 - frac);
+}
+
+/* 2/pi with 96 fraction bits (truncated), most significant word first. */
+constexpr uint32_t kTwoOverPi96[3] = {0xA2F9836Eu, 0x4E441529u, 0xFC2757D1u};
+
+} // namespace
+
+extern "C" {
+
+/* The test hook for the tables' error bounds: row `row` of table `table` (0 atan, 1 asin,
+ * 2 tan, 3 cot, 4 acos) at the offset h, 35 fraction bits; an unknown table gives 0. */
+uint64_t qv_angle_seg35(uint32_t table, uint32_t row, uint32_t h)
+{
+    switch (table) {
+    case 0: return seg_poly35<4, 36, 4, false>(qv_atan_tab[row & 31u], h);
+    case 1: return seg_poly35<4, 36, 5, false>(qv_asin_tab[row % 33u], h);
+    case 2: return seg_poly35<4, 35, 4, false>(qv_tan_tab[row & 31u], h);
+    case 3: return seg_poly35<4, 36, 4, true>(qv_cot_tab[row % 17u], h);
+    case 4: return seg_poly35<3, 39, 5, false>(qv_acos_tab[row & 15u], h);
+    default: return 0;
+    }
+}
+
+uint32_t qv_ratio32(uint32_t a, uint32_t b)
+{
+    return ratio32(a, b);
+}
+
+uint32_t qv_isqrt64(uint64_t v)
+{
+    return isqrt64_round(v);
+}
+
+/* Angle of (x, y): the magnitudes' angle in [0, pi/2], pi minus it for x < 0, rounded to frac
+ * bits, then y's sign. So atan2(-y, x) = -atan2(y, x) exactly for y != 0, and y = 0 gives 0 or
+ * (x < 0) round(pi 2^frac). */
+qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
+    const uint32_t ay = magnitude(y), ax = magnitude(x);
+    if ((ay | ax) == 0)
+        return 0;
+    uint64_t a = angle35(ay, ax);
+    if (x < 0)
+        a = kPi35 - a;
+    return apply_sign(round35(a, frac), y < 0);
+}
+
+/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give. Below 1 the
+ * ratio is x itself, a shift. */
+qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
+    const uint32_t ax = magnitude(x);
+    const uint32_t one = 1u << frac;
+    uint64_t a;
+    if (ax < one)
+        a = atan35((ax << 1) << (31 - frac));
+    else
+        a = angle35(ax, one);
+    return apply_sign(round35(a, frac), x < 0);
+}
+
+/* asin on the magnitude, the sign after: odd exactly. Below 1/2 the table; above,
+ * pi/2 - acos(s). */
+qv_fixed_t qv_asinx(qv_fixed_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
+    const uint32_t ax = magnitude(x);
+    if (ax > (1u << frac)) [[unlikely]]
+        return fail_edom(0);
+    const uint64_t s = unit_fraction(ax, frac);
+    const uint64_t a = s <= 0x80000000u ? asin35_lower(static_cast<uint32_t>(s))
+                                       : kHalfPi35 - acos35_upper(s);
+    return apply_sign(round35(a, frac), x < 0);
+}
+
+/* acos on the magnitude; for x < 0 acos(x) = round(pi 2^frac) - acos(|x|) in integers, so the
+ * identity holds exactly (modulo 2^32 where the angles wrap). */
+qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
+    const uint32_t ax = magnitude(x);
+    if (ax > (1u << frac)) [[unlikely]]
+        return fail_edom(0);
+    const uint64_t s = unit_fraction(ax, frac);
+    const uint64_t a = s <= 0x80000000u ? kHalfPi35 - asin35_lower(static_cast<uint32_t>(s))
+                                       : acos35_upper(s);
+    const uint32_t r = round35(a, frac);
+    return static_cast<int32_t>(x < 0 ? round35(kPi35, frac) - r : r);
+}
+
+/* tan x, odd exactly (computed on the magnitude). Reduction: v = |x| (2/pi) / 2^frac in
+ * quarter turns modulo 2 (tan's period), 63 fraction bits, from the 32x96-bit product with 2/pi
+ * (three products): v is exact to 2^-62 for every x and frac, enough for the relative bound next
+ * to the poles that a fitting result can reach. With v = p + F (p the parity, F in [0, 1)):
+ * |tan| = tan(w pi/2), w = F or 1 - F, the sign negative for p = 1.
+ *   w < 1/2: qv_tan_tab at w (its top 5 bits the segment, the next 32 the offset);
+ *   w >= 1/2: tan(w pi/2) = cot(e pi/2) = J(e) / e with e = 1 - w and J(e) = e cot(e pi/2)
+ *   (qv_cot_tab, 2/pi down to 1/2): e = m 2^(1 - z), m in [1/2, 1) rounded to 32 bits, and
+ *   1/m = 1 + round(2^32 (2^32 - c) / c) / 2^32 from the ratio, so the result is
+ *   (J/m) 2^(z - 1 + frac), rounded; relative error below 2^-30 before the rounding.
+ * Results of 2^31 units or more (next to the poles, or tan >= 1 at frac 31) keep the low 32
+ * bits of that rounded value. */
+qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return fail_edom(0);
+    const uint32_t mag = magnitude(x);
+    const uint64_t p2 = static_cast<uint64_t>(mag) * kTwoOverPi96[2];
+    const uint64_t p1 = static_cast<uint64_t>(mag) * kTwoOverPi96[1] + (p2 >> 32);
+    const uint64_t p0 = static_cast<uint64_t>(mag) * kTwoOverPi96[0] + (p1 >> 32);
+    const uint64_t v = (p0 << (31 - frac)) | ((static_cast<uint32_t>(p1) >> 1) >> frac);
+    const bool odd = (v >> 63) != 0;
+    const uint64_t half = uint64_t{1} << 62;
+    const uint64_t f = v & (2 * half - 1);
+    const uint64_t w = odd ? 2 * half - f : f;
+    uint32_t r;
+    if (w < half) {
+        r = round35(seg_poly35<4, 35, 4, false>(qv_tan_tab[w >> 57],
+                                                 static_cast<uint32_t>(w >> 25)),
+                    frac);
+    } else {
+        uint64_t e = 2 * half - w;
+        e += (e == 0); /* the pole itself (never reached by a representable angle) */
+        const uint32_t j32 = static_cast<uint32_t>(
+            (seg_poly35<4, 36, 4, true>(qv_cot_tab[e >> 58], static_cast<uint32_t>(e >> 26)) +
+             4) >> 3);
+        const uint32_t z = clz64(e);
+        const uint64_t en = e << z;
+        const uint32_t eh = static_cast<uint32_t>(en >> 32);
+        const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
+        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32(0u - c, c);
+        const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
+                            (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
+        const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+        if (n >= 1) {
+            const uint64_t q = jm >> (n - 1);
+            r = static_cast<uint32_t>((q >> 1) + (q & 1u));
+        } else {
+            r = static_cast<uint32_t>(jm << -n);
+        }
+    }
+    return apply_sign(r, odd != (x < 0));
+}
+
+/* sqrt(a^2 + b^2) in the common format of a and b, correctly rounded: the 64-bit sum of the
+ * squares (at most 2^63) and its exact rounded root; a root of 2^31 or more wraps. */
+qv_fixed_t qv_hypotx(qv_fixed_t a, qv_fixed_t b)
+{
+    const uint32_t ua = magnitude(a), ub = magnitude(b);
+    const uint64_t s = static_cast<uint64_t>(ua) * ua + static_cast<uint64_t>(ub) * ub;
+    return static_cast<int32_t>(isqrt64_round(s));
+}
+
+} // extern "C"

@@ -53,6 +53,7 @@ QV_API extern const int32_t qv_minor;   /* 4 */
 /* Buffer sizes that always suffice for the text functions (text plus NUL). */
 #define QV_ITOA_BUFSIZE 12
 #define QV_XTOA_BUFSIZE(ndigits) ((ndigits) > 0 ? (ndigits) + 8 : 7)
+#define QV_XTOA_FIXED_BUFSIZE(decimals) ((decimals) > 0 ? (decimals) + 13 : 12)
 
 /* ---- Value model: integers, fraction counts, rounding, add and subtract --------------------
  * These never check their counts and never touch errno. A 32-bit shift count is taken modulo
@@ -190,6 +191,48 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
 
+/* ---- Inverse trigonometry, tangent, hypotenuse ---------------------------------------------- */
+
+/* Angle of the vector (x, y) in radians, in (-pi, pi], with frac fraction bits; y and x in any
+ * one common format. Rounded to nearest, within 2 units of the exact angle wherever it fits
+ * (measured worst: 0.83 units). The magnitude is rounded and y's sign applied after, so
+ * atan2(-y, x) = -atan2(y, x) exactly except on the negative x axis (y = 0 gives +pi). The axes
+ * give exactly the rounded multiples of pi/2: (0, x > 0) 0, (y > 0, 0) round(pi/2 2^frac),
+ * (0, x < 0) round(pi 2^frac); (0, 0) gives 0. Angles of 2 or more (of 1 or more at frac 31)
+ * do not fit and wrap to the low 32 bits of the rounded angle:
+ * qv_atan2x(0, -1, 30) = -921707870, that is round(pi 2^30) - 2^32.
+ * frac > 31: errno = EDOM, returns 0. No division.
+ *   (1, 1, 16) 51472 (pi/4)   (-3, -4, 16) -163715   (5, 0, 20) 1647099 (pi/2) */
+QV_API qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac);
+/* Arctangent in (-pi/2, pi/2); argument and result with frac fraction bits, rounded to
+ * nearest, within 2 units; odd exactly, and below frac 31 the same bits as
+ * qv_atan2x(x, 1 << frac, frac). At frac 31 the angles of 1 or more (x >= tan 1) wrap.
+ * frac > 31: errno = EDOM, returns 0. No division.
+ *   (65536, 16) 51472   (-131072, 16) -72558   (2147483647, 0) 2 (pi/2, rounded) */
+QV_API qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac);
+/* Arcsine in [-pi/2, pi/2] and arccosine in [0, pi] of x in [-1, 1]; argument and result with
+ * frac fraction bits, rounded to nearest, within 2 units. asin is odd exactly, and
+ * acos(-x) = round(pi 2^frac) - acos(x) exactly for x != 0. Angles of 2 or more (acos near -1
+ * at frac 30) and of 1 or more at frac 31 wrap: qv_acosx(-1073741824, 30) = -921707870.
+ * |x| > 1 or frac > 31: errno = EDOM, returns 0. No division.
+ *   asin (32768, 16) 34315 (pi/6)   asin (65536, 16) 102944   acos (-65536, 16) 205887 */
+QV_API qv_fixed_t qv_asinx(qv_fixed_t x, uint32_t frac);
+QV_API qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac);
+/* Tangent of an angle x in radians; argument and result with frac fraction bits, rounded to
+ * nearest, within 2 units or 2^-29 of the result, whichever is larger, for every x (the angle
+ * is reduced with 96 bits of 2/pi, so large x lose nothing); odd exactly. Results of 2^31 units
+ * or more (next to the poles, and tan x >= 1 at frac 31) wrap to the low 32 bits of the
+ * rounded computed value. frac > 31: errno = EDOM, returns 0. No division.
+ *   (51472, 16) 65536   (65536, 16) 102066 (tan 1)   (355, 0) 0 (355 is near 113 pi)
+ *   (-102943, 16) -1770746726, the wrapped -6065714022 */
+QV_API qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac);
+/* sqrt(a^2 + b^2); a, b and the result in one common format, correctly rounded (to nearest; no
+ * tie can occur): the exact integer root of the 64-bit sum of squares, so no intermediate
+ * overflows. A root of 2^31 units or more wraps: qv_hypotx(INT32_MIN, INT32_MIN) = -1257966796,
+ * that is round(2^31 sqrt 2) - 2^32. errno untouched. No division.
+ *   (3, 4) 5   (65536, 65536) 92682 (sqrt 2 at frac 16)   (-7, 0) 7 */
+QV_API qv_fixed_t qv_hypotx(qv_fixed_t a, qv_fixed_t b);
+
 /* ---- Decimal text ---------------------------------------------------------------------------- */
 
 /* Writes value in decimal ("-" for negatives only, no leading zeros) and one NUL, touching no
@@ -208,8 +251,42 @@ QV_API int qv_itoa(char *str, int32_t value);
  * Errors, all found before anything is written: str = NULL, frac > 31 (unsigned, so
  * negative counts too, also for x = 0), ndigits < 0 or above INT_MAX - 8 (where
  * QV_XTOA_BUFSIZE is no longer an int): errno = EINVAL, returns -1, writes nothing.
- * Note EINVAL, not EDOM, for the fraction count here. */
+ * Note EINVAL, not EDOM, for the fraction count here. The text does not always read back: the
+ * truncation comes first, so 7 at frac 3 (0.875) prints as 8.00000e-01, which qv_atox reads
+ * as 6; the text of qv_xtoa_fixed does read back (see there). */
 QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
+
+/* ---- Exact decimal text: fixed notation and parsing ------------------------------------------
+ * Both are exact for every argument: no float, no division, no allocation, bounded stack. */
+
+/* Writes x / 2^frac exactly, rounded to `decimals` places: ["-"]digits["." decimals digits],
+ * no exponent, the text printf("%.*f") gives for the exact value except that a tie goes away
+ * from zero. A negative x that rounds to zero keeps its sign. From decimals = frac on the
+ * text is exact, further places "0".
+ *   (205887, 16, 4) "3.1416"   (1, 3, 2) "0.13"   (-1, 3, 2) "-0.13"   (-1, 16, 2) "-0.00"
+ *   (42, 0, 0) "42"            (7, 3, 0) "1"      (INT32_MIN, 31, 3) "-1.000"
+ * Writes exactly the text and one NUL, touching no byte behind it; needs
+ * QV_XTOA_FIXED_BUFSIZE(decimals) bytes. Returns the length without the NUL.
+ * Errors, found before anything is written: str = NULL, frac > 31 (unsigned), decimals < 0 or
+ * above INT_MAX - 13: errno = EINVAL, returns -1.
+ * Round trip: qv_atox(text, NULL, frac) gives back x, for every x, exactly when decimals is at
+ * least ceil(frac log10 2): 0 at frac 0; 1 at 1..3; 2 at 4..6; 3 at 7..9; 4 at 10..13; 5 at
+ * 14..16; 6 at 17..19; 7 at 20..23; 8 at 24..26; 9 at 27..29; 10 at 30 and 31. Fewer places
+ * are coarser than 2^-frac, so two values share a text. */
+QV_API int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals);
+/* Reads a decimal number as strtol reads an integer: leading white space (of the C locale),
+ * an optional sign, digits with an optional "." (at least one digit in all), then optionally
+ * "e" or "E", an optional sign and digits (without digits the "e" is not part of the number).
+ * The exact value is rounded to the nearest multiple of 2^-frac, ties away from zero, however
+ * many digits the text has; no hexadecimal, "inf" or "nan" forms (reading stops where the text
+ * no longer fits). If end is not null, *end points behind the number, or at str if there is none.
+ *   ("1234.5678", 16) 80908635   ("-0.5", 0) -1   ("2.5e-1", 2) 1   ("  7x", 0) 7, *end at "x"
+ * Errors, errno untouched on success:
+ *   no number: errno = EINVAL, returns 0; str = NULL: EINVAL, 0, *end = NULL;
+ *   frac > 31: errno = EDOM, returns 0, *end = str (nothing read);
+ *   out of range after rounding: errno = ERANGE, returns INT32_MAX or INT32_MIN by the sign,
+ *   *end behind the number all the same ("1e400", "-32768.00001" at frac 16). */
+QV_API qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac);
 
 #ifdef __cplusplus
 }

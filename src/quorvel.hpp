@@ -245,4 +245,115 @@ std::string to_string(fixed<F> x, int ndigits = 6)
 
 } // namespace qv
 
+/* ==== Exact decimal text: fixed notation and parsing (qv_xtoa_fixed, qv_atox) ==================
+ * Kept as one block of its own. */
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+namespace qv {
+
+/* x in plain notation with `decimals` places (qv_xtoa_fixed: exact, ties away from zero,
+ * "-0.00" for a small negative x). An invalid count (negative, or above INT_MAX - 13) gives an
+ * empty string with errno = EINVAL, as qv_xtoa_fixed reports it. */
+template <unsigned F>
+std::string to_fixed_string(fixed<F> x, int decimals)
+{
+    /* An invalid count allocates nothing: qv_xtoa_fixed rejects it before writing. */
+    const bool valid = decimals >= 0 && decimals <= INT_MAX - 13;
+    std::string text(valid ? static_cast<std::size_t>(QV_XTOA_FIXED_BUFSIZE(decimals)) : 1u, '\0');
+    const int length = qv_xtoa_fixed(text.data(), x.raw(), F, decimals);
+    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0u);
+    return text;
+}
+
+/* What from_string read: the value, the characters the number took (leading white space
+ * included; 0 if there was none) and an error code, std::errc{} on success. */
+template <unsigned F>
+struct from_string_result {
+    fixed<F> value;
+    std::size_t length;
+    std::errc ec;
+    explicit operator bool() const { return ec == std::errc{}; }
+};
+
+/* The whole of text read as one decimal number by qv_atox (leading white space allowed, then
+ * the number and nothing else), rounded to the nearest multiple of 2^-F, ties away from zero.
+ * Errors, reported in ec only (errno is left as it was; nothing is thrown):
+ *   no number, or characters after it: std::errc::invalid_argument, value 0 if there was no
+ *     number, else the number read (saturated if it is out of range);
+ *   out of range: std::errc::result_out_of_range, value saturated to the largest or smallest.
+ * The text is copied to add the terminating NUL (on the stack when it is short), so a view into
+ * a larger buffer is read no further than its end, and an embedded NUL ends the number. */
+template <unsigned F>
+from_string_result<F> from_string(std::string_view text)
+{
+    char small[64];
+    std::string large;
+    char *copy = small;
+    if (text.size() < sizeof small) {
+        if (!text.empty())
+            std::memcpy(small, text.data(), text.size());
+        small[text.size()] = '\0';
+    } else {
+        large.assign(text);
+        copy = large.data();
+    }
+    const int saved = errno;
+    errno = 0;
+    char *end = copy;
+    const std::int32_t raw = qv_atox(copy, &end, F);
+    const int err = errno;
+    errno = saved;
+    const auto length = static_cast<std::size_t>(end - copy);
+    std::errc ec{};
+    if (err == EINVAL || length != text.size())
+        ec = std::errc::invalid_argument;
+    else if (err == ERANGE)
+        ec = std::errc::result_out_of_range;
+    return {fixed<F>::from_raw(raw), length, ec};
+}
+
+} // namespace qv
+
+/* ---- Inverse trigonometry, tangent, hypotenuse ------------------------------------------------
+ * Results in the argument's format; angles in radians. Wraps and errno as the C functions. */
+namespace qv {
+
+template <unsigned F>
+fixed<F> atan2(fixed<F> y, fixed<F> x) /* qv_atan2x, the angle of (x, y) in (-pi, pi] */
+{
+    return fixed<F>::from_raw(qv_atan2x(y.raw(), x.raw(), F));
+}
+template <unsigned F>
+fixed<F> atan(fixed<F> x) /* qv_atanx */
+{
+    return fixed<F>::from_raw(qv_atanx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> asin(fixed<F> x) /* qv_asinx, |x| <= 1 */
+{
+    return fixed<F>::from_raw(qv_asinx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> acos(fixed<F> x) /* qv_acosx, |x| <= 1 */
+{
+    return fixed<F>::from_raw(qv_acosx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> tan(fixed<F> x) /* qv_tanx */
+{
+    return fixed<F>::from_raw(qv_tanx(x.raw(), F));
+}
+template <unsigned F>
+fixed<F> hypot(fixed<F> a, fixed<F> b) /* qv_hypotx, correctly rounded */
+{
+    return fixed<F>::from_raw(qv_hypotx(a.raw(), b.raw()));
+}
+
+} // namespace qv
+
 #endif /* QUORVEL_HPP */

@@ -80,6 +80,22 @@ extern const std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab;
  * quadrant's sign. frac > 31: errno = EDOM, returns 0. */
 std::int32_t qv_sin_phase(std::uint32_t mag, std::uint32_t frac, std::uint32_t phase);
 
+/* ---- Inverse trigonometry, tangent, hypotenuse ---- */
+
+/* Segment tables of atan, asin, tan, e cot(e pi/2) and the acos factor (see quorvel.cpp and
+ * tools/gen_angle_tables.py), and the evaluation of one row at the offset h (a 32-bit fraction)
+ * with 35 fraction bits: table 0 atan, 1 asin, 2 tan, 3 cot, 4 acos. */
+extern const std::array<std::array<std::uint32_t, 5>, 32> qv_atan_tab;
+extern const std::array<std::array<std::uint32_t, 5>, 33> qv_asin_tab;
+extern const std::array<std::array<std::uint32_t, 5>, 32> qv_tan_tab;
+extern const std::array<std::array<std::uint32_t, 5>, 17> qv_cot_tab;
+extern const std::array<std::array<std::uint32_t, 4>, 16> qv_acos_tab;
+std::uint64_t qv_angle_seg35(std::uint32_t table, std::uint32_t row, std::uint32_t h);
+/* round(2^32 a / b) for 0 <= a < b, division-free and exact. */
+std::uint32_t qv_ratio32(std::uint32_t a, std::uint32_t b);
+/* round(sqrt(v)) for v <= 2^64 - 2^33, exact. */
+std::uint32_t qv_isqrt64(std::uint64_t v);
+
 /* ---- Decimal text ---- */
 
 /* Writes the decimal digits of uval (no leading zeros, "0" for 0) and a NUL at str, which

@@ -1,12 +1,22 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * quorvel_io.hpp: writing qv::fixed values to a std::ostream.
+ * quorvel_io.hpp: reading and writing qv::fixed values with std::istream and std::ostream.
  *
  * Kept apart from quorvel.hpp so that programs without iostreams do not pay for them.
- * The text is qv::to_string(x, os.precision()): the stream's precision (6 unless changed, the
- * same as to_string's default) is the number of digits after the point of the normalised form,
- * as std::scientific reads it; a negative precision counts as 0. Width and fill apply to the
- * whole text.
+ *
+ * Output: the stream's precision p (6 unless changed; a negative one counts as 0) is the number
+ * of digits after the point. With std::fixed the text is qv::to_fixed_string(x, p), the exact
+ * value rounded to p places (qv_xtoa_fixed: 1.5 at 16 fraction bits prints as 1.500000).
+ * Otherwise, for std::scientific and for the default, it is qv::to_string(x, p), the normalised
+ * form of qv_xtoa (1.500000 and 1.500000e+01 for 15). Width and fill apply to the whole text.
+ *
+ * Input: after the white space the stream skips (std::skipws), the characters that can form a
+ * decimal number are taken (a sign, digits, one ".", an exponent "e" or "E" with a sign and
+ * digits) and read by qv::from_string, exactly. No number, or an incomplete one ("1e+", "-"),
+ * sets failbit and stores 0; a value out of range sets failbit and stores the largest or
+ * smallest value; eofbit is set where the end of the input was reached. As with the standard
+ * extractors, a stream with nothing left but white space sets failbit and eofbit and leaves
+ * the value alone. errno is untouched.
  */
 #ifndef QUORVEL_IO_HPP
 #define QUORVEL_IO_HPP
@@ -17,8 +27,10 @@
 
 #include "quorvel.hpp"
 
+#include <istream>
 #include <limits>
 #include <ostream>
+#include <string>
 
 namespace qv {
 
@@ -26,10 +38,59 @@ template <unsigned F>
 std::ostream &operator<<(std::ostream &os, fixed<F> x)
 {
     const std::streamsize p = os.precision();
-    const int ndigits = p < 0 ? 0
-                        : p > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                              : static_cast<int>(p);
-    return os << to_string(x, ndigits);
+    const int digits = p < 0 ? 0
+                       : p > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                             : static_cast<int>(p);
+    if ((os.flags() & std::ios_base::floatfield) == std::ios_base::fixed)
+        return os << to_fixed_string(x, digits);
+    return os << to_string(x, digits);
+}
+
+template <unsigned F>
+std::istream &operator>>(std::istream &is, fixed<F> &x)
+{
+    const std::istream::sentry ok(is);
+    if (!ok)
+        return is;
+    /* The longest prefix that the number's grammar allows: [sign] digits [. digits]
+     * [e [sign] digits], at least one digit before the exponent. */
+    std::string text;
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    std::streambuf *const buf = is.rdbuf();
+    bool digit = false, point = false, exponent = false, sign_ok = true;
+    for (;;) {
+        const std::istream::int_type c = buf->sgetc();
+        if (std::istream::traits_type::eq_int_type(c, std::istream::traits_type::eof())) {
+            state |= std::ios_base::eofbit;
+            break;
+        }
+        const char ch = std::istream::traits_type::to_char_type(c);
+        if (ch >= '0' && ch <= '9') {
+            digit = true;
+            sign_ok = false;
+        } else if ((ch == '+' || ch == '-') && sign_ok) {
+            sign_ok = false;
+        } else if (ch == '.' && !point && !exponent) {
+            point = true;
+            sign_ok = false;
+        } else if ((ch == 'e' || ch == 'E') && digit && !exponent) {
+            exponent = true;
+            sign_ok = true;
+        } else {
+            break;
+        }
+        text += ch;
+        buf->sbumpc();
+    }
+    const from_string_result<F> r = from_string<F>(text);
+    if (!r) {
+        state |= std::ios_base::failbit;
+        x = r.ec == std::errc::result_out_of_range ? r.value : fixed<F>();
+    } else {
+        x = r.value;
+    }
+    is.setstate(state);
+    return is;
 }
 
 } // namespace qv

@@ -10,10 +10,14 @@
 #include "quorvel_internal.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
+using std::int32_t;
+using std::int64_t;
+using std::ptrdiff_t;
 using std::strlen;
 using std::uint32_t;
 using std::uint64_t;
@@ -54,11 +58,15 @@ extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
 static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
 
+/* ============================================================================================
+ * Integer text: qv_utoa32, qv_itoa
+ * ============================================================================================ */
+
 /* The digit count n comes first, so the digits are written once, least significant first, from
- * str + n - 1 down to str: no reversal pass. t = floor(b * 1233 / 4096) for the bit length b
- * of uval | 1 is floor(log10 2^b) or one less (1233 / 4096 = 0.30103 is just above log10 2, and
- * no multiple of that excess reaches a power of ten for b <= 32), and uval has t + 1 digits if it
- * is at least 10^t, else t (uval | 1 compares the same way, since 10^t is even or 1).
+ * str + n - 1 down to str: no reversal pass. b is the bit length of uval | 1, and
+ * t = floor(b * 1233 / 4096) equals floor(b log10 2) for every b <= 32 (1233 / 4096 lies 5e-6
+ * below log10 2), so 10^(t-1) < 2^(b-1) and 10^t <= 2^b: a value of b bits has t digits if it is
+ * below 10^t, else t + 1 (uval | 1 compares the same way, since 10^t is even or 1).
  * Division by ten: 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 = uval / 10 +
  * uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its floor qt is
  * exactly uval / 10. rm = uval - 8 qt - 2 qt. The loop runs at least once: 0 gives "0". */
@@ -92,6 +100,10 @@ int qv_itoa(char *str, int32_t value)
     }
     return qv_utoa32(str, static_cast<uint32_t>(value));
 }
+
+/* ============================================================================================
+ * Normalised text: qv_xtoa
+ * ============================================================================================ */
 
 /* Normalised text d[.ddd][e+NN] of |x| / 2^frac truncated to k = qv_fracdig_tab[frac] decimal
  * places, rounded half up to 1 + ndigits significant digits, the sign written apart.
@@ -192,6 +204,287 @@ int qv_itoa(char *str, int32_t value)
     *ptr = '\0';
     QV_CHECK((int)strlen(str) == ptr - str);
     return static_cast<int>(ptr - str);
+}
+
+/* ============================================================================================
+ * Fixed-notation text: qv_xtoa_fixed
+ * ============================================================================================ */
+
+/* v = ip + r / 2^32 exactly: ip = a >> frac and r the fraction bits moved to the top of a word
+ * (a << (32 - frac), in two steps so that frac = 0 gives 0). Rounding to d decimals, half up:
+ *  - d <= 9: r * 10^d = F 2^32 + rest (one 32x32->64 product), F the d truncated decimals;
+ *    rest >= 2^31 rounds F up, and F = 10^d then carries into ip. F is written with d digits.
+ *  - d >= 10: the decimals one by one, r * 10 = digit 2^32 + new r; after frac of them r is 0
+ *    (each product moves the lowest set bit up one place), so min(d, frac) are computed and the
+ *    rest are "0". A round-up never carries out of the decimals: it would need
+ *    r / 2^32 >= 1 - 10^-d / 2, but r <= 2^32 - 2, and 2^-31 > 10^-10 / 2. */
+[[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals)
+{
+    /* A negative count and every count whose QV_XTOA_FIXED_BUFSIZE is not an int. */
+    const uint32_t nd = static_cast<uint32_t>(decimals);
+    if (!str || frac >= 32 || nd > static_cast<uint32_t>(INT_MAX - 13)) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *ptr = str;
+    uint32_t a = static_cast<uint32_t>(x);
+    if (x < 0) {
+        *ptr++ = '-';
+        a = 0u - a;
+    }
+    uint32_t ip = a >> frac;
+    uint32_t r = (a << 1) << (31 - frac);
+
+    uint32_t fd = 0;
+    if (nd <= 9) {
+        const uint32_t p10 = qv_pow10_tab[nd];
+        const uint64_t prod = static_cast<uint64_t>(r) * p10;
+        fd = static_cast<uint32_t>(prod >> 32);
+        if (static_cast<uint32_t>(prod) >= 0x80000000u && ++fd == p10) {
+            fd = 0;
+            ++ip; /* at most 2^30 + 1 here: frac >= 1 whenever r != 0 */
+        }
+    }
+    ptr += qv_utoa32(ptr, ip);
+    if (nd != 0) {
+        *ptr++ = '.';
+        if (nd <= 9) {
+            /* F with exactly nd digits, from the right (the division by ten of qv_utoa32). */
+            for (char *q = ptr + nd; q != ptr;) {
+                const uint32_t qt =
+                    static_cast<uint32_t>((static_cast<uint64_t>(fd) * 0xCCCCCCCDu) >> 35);
+                *--q = static_cast<char>('0' + (fd - (qt << 3) - (qt << 1)));
+                fd = qt;
+            }
+        } else {
+            const uint32_t n = nd < frac ? nd : frac;
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint64_t prod = static_cast<uint64_t>(r) * 10u;
+                ptr[i] = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
+                r = static_cast<uint32_t>(prod);
+            }
+            if (r >= 0x80000000u) {
+                char *q = ptr + n - 1;
+                while (*q == '9')
+                    *q-- = '0';
+                QV_CHECK(*q != '.');
+                ++*q;
+            }
+            std::memset(ptr + n, '0', nd - n);
+        }
+        ptr += nd;
+    }
+    *ptr = '\0';
+    return static_cast<int>(ptr - str);
+}
+
+/* ============================================================================================
+ * Parsing: qv_atox
+ * ============================================================================================ */
+
+namespace {
+
+/* The white space of the C locale: space, \t, \n, \v, \f, \r. */
+inline bool is_space(char c)
+{
+    return c == ' ' || static_cast<uint32_t>(static_cast<unsigned char>(c) - '\t') < 5u;
+}
+
+/* The digit's value, or 10 or more for any other character. */
+inline uint32_t digit_value(char c)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(c)) - static_cast<uint32_t>('0');
+}
+
+/* The failure exit: sets errno and returns the failure value. Out of line and cold, so that
+ * each check is a compare and a branch on the hot path and the errno code exists once. */
+[[gnu::noinline, gnu::cold]] int32_t fail_errno(int err, int32_t result)
+{
+    errno = err;
+    return result;
+}
+
+/* g = floor(A 2^(frac+1) / 10^9) for one word A < 10^9 of nine decimals, from the reciprocal
+ * R = floor(2^62 / 10^9) = 2^32 + 316718722: A R / 2^(61 - frac) lies below the exact quotient
+ * by at most A / 2^(61 - frac) < 1 (A < 2^30), so its floor q is g or g - 1, and the remainder
+ * A 2^(frac+1) - q 10^9, below 2 * 10^9 and so exact in 32 bits, tells which. */
+inline uint32_t word_bits(uint32_t a, uint32_t frac)
+{
+    constexpr uint32_t kRecipLow = 316718722u;
+    static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
+    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow + (static_cast<uint64_t>(a) << 32);
+    uint32_t g = static_cast<uint32_t>(t >> (61 - frac));
+    if (((a << frac) << 1) - g * 1000000000u >= 1000000000u)
+        ++g;
+    return g;
+}
+
+/* M = ip 2^frac + floor((g + 1) / 2) with the sign, or the saturated value and ERANGE when M
+ * exceeds 2^31 - 1 (2^31 for a negative value). */
+[[gnu::noinline]] int32_t signed_result(uint32_t ip, uint32_t g, uint32_t frac, bool neg)
+{
+    const uint32_t h = (g >> 1) + (g & 1u); /* at most 2^frac */
+    const uint32_t lim = 0x7FFFFFFFu + (neg ? 1u : 0u);
+    if (ip <= (lim >> frac)) {
+        const uint32_t m = (ip << frac) + h; /* wraps only to 0, when the sum is 2^32 */
+        if (m >= h && m <= lim)
+            return static_cast<int32_t>(neg ? 0u - m : m);
+    }
+    return fail_errno(ERANGE, neg ? INT32_MIN : INT32_MAX);
+}
+
+/* Any text: the len digits from d0 (a "." at dot is stepped over, dot may be null), the point
+ * before digit index `point` (the exponent applied; -64 <= point <= len + 64). Digits outside
+ * 0..len-1 are zeros. */
+[[gnu::noinline]] int32_t parse_digits(const char *d0, const char *dot, ptrdiff_t len,
+                                       ptrdiff_t point, uint32_t frac, bool neg)
+{
+    /* One pointer walks the digits in order, stepping over the "." (which may come first). */
+    const char *p = d0 == dot ? d0 + 1 : d0;
+    ptrdiff_t i = 0; /* index of the digit at p */
+    uint32_t ip = 0, g = 0;
+    const ptrdiff_t iend = point < len ? point : len;
+    for (; i < iend; ++i) {
+        if (ip > 214748364u)
+            goto too_large; /* ip * 10 > 2^31: too large at any frac */
+        ip = ip * 10u + digit_value(*p);
+        if (++p == dot)
+            ++p;
+    }
+    for (; i < point && ip != 0; ++i) { /* zeros behind the text's digits */
+        if (ip > 214748364u)
+            goto too_large;
+        ip *= 10u;
+    }
+    {
+        /* Decimal j of F is digit point + j; those below 0 are zeros, and p stands at digit
+         * max(point, 0) (or beyond the digits, where jend <= j). */
+        const ptrdiff_t K = static_cast<ptrdiff_t>(frac) + 1;
+        const ptrdiff_t jend = K < len - point ? K : len - point;
+        ptrdiff_t j = point < 0 ? -point : 0;
+        if (jend > j) {
+            /* The decimals in reach as nw words of 9, the last one padded with zeros; words
+             * wholly before decimal j (leading zeros) stay 0. */
+            const uint32_t nw = (static_cast<uint32_t>(jend) + 8u) / 9u;
+            uint32_t w[4] = {0, 0, 0, 0};
+            for (uint32_t k = 0; k < nw; ++k) {
+                const ptrdiff_t wend = static_cast<ptrdiff_t>(9 * (k + 1));
+                const ptrdiff_t stop = jend < wend ? jend : wend;
+                uint32_t acc = 0;
+                for (; j < stop; ++j) {
+                    acc = acc * 10u + digit_value(*p);
+                    if (++p == dot)
+                        ++p;
+                }
+                w[k] = acc;
+            }
+            w[nw - 1] *= qv_pow10_tab[9 * nw - static_cast<uint32_t>(jend)];
+            if (nw == 1) {
+                g = word_bits(w[0], frac);
+            } else {
+                /* The binary digits of F one at a time: double the words in base 10^9, the
+                 * carry out of w[0] is the next bit. */
+                for (uint32_t b = 0; b <= frac; ++b) {
+                    uint32_t c = 0;
+                    for (uint32_t k = 4; k-- > 0;) { /* words past nw are 0 */
+                        const uint32_t v = (w[k] << 1) + c; /* below 2 * 10^9 + 1 */
+                        c = v >= 1000000000u ? 1u : 0u;
+                        w[k] = v - (c ? 1000000000u : 0u);
+                    }
+                    g = (g << 1) | c;
+                }
+            }
+        }
+    }
+    return signed_result(ip, g, frac, neg);
+too_large:
+    return signed_result(~0u, 0, frac, neg);
+}
+
+} // namespace
+
+/* The value is v = ip + F with the integer part ip and the fraction F < 1, and the result is
+ * M = round(v 2^frac), half up on the magnitude (the sign is applied last, so ties go away from
+ * zero). With g = floor(F 2^(frac+1)), M = ip 2^frac + floor((g + 1) / 2): ip 2^(frac+1) is even,
+ * and floor((y + 1) / 2) depends on y only through floor(y).
+ *
+ * Only the first K = frac + 1 decimals of F can change g. Let T be F truncated to K decimals,
+ * T = t / 10^K. Then T 2^K = t / 5^K, and F 2^K < (t + 1) / 5^K; no whole number lies in
+ * between, as it would be a multiple of 1/5^K above t / 5^K. So later digits never matter, not
+ * even to tell a tie (the midpoints (2m + 1) 2^-(frac+1) have exactly frac + 1 decimals).
+ * The K decimals are read as words of 9 decimals, F = A0 / 10^9 + A1 / 10^18 + ..., and g comes
+ * from one reciprocal product when there is one word (word_bits), else from doubling the words
+ * frac + 1 times (parse_digits). No division anywhere.
+ *
+ * The common text, no exponent and at most 9 digits on either side of the point, is valued
+ * during the one scan.
+ * Any other goes to parse_digits, where the exponent moves the point within the digits. Beyond
+ * the digits of the text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L
+ * digits in all) without changing the result: below -32 every decimal in reach is 0, and above
+ * L + 10 a nonzero digit makes ip at least 10^10. The exponent is read in 64 bits and stops
+ * growing at 2^59, beyond the length of any text. */
+qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
+{
+    if (!str || frac >= 32) {
+        if (end)
+            *end = const_cast<char *>(str);
+        return fail_errno(str ? EDOM : EINVAL, 0);
+    }
+    const char *s = str;
+    while (is_space(*s))
+        ++s;
+    const bool neg = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+
+    /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
+     * wraps, and such texts go to parse_digits. */
+    const char *const d0 = s;
+    uint32_t ip = 0;
+    for (uint32_t d; (d = digit_value(*s)) < 10; ++s)
+        ip = ip * 10u + d;
+    const ptrdiff_t nint = s - d0;
+    const char *dot = nullptr; /* the "." between integer and fraction digits, if any */
+    ptrdiff_t nfrac = 0;
+    uint32_t a0 = 0;
+    if (*s == '.') {
+        dot = s++;
+        const char *const f0 = s;
+        for (uint32_t d; (d = digit_value(*s)) < 10; ++s)
+            a0 = a0 * 10u + d;
+        nfrac = s - f0;
+    }
+    const ptrdiff_t len = nint + nfrac;
+    if (len == 0) {
+        if (end)
+            *end = const_cast<char *>(str);
+        return fail_errno(EINVAL, 0);
+    }
+    if ((*s | 0x20) == 'e') {
+        const char *t = s + 1;
+        const bool eneg = *t == '-';
+        if (*t == '-' || *t == '+')
+            ++t;
+        if (digit_value(*t) < 10) {
+            uint64_t e = 0;
+            for (uint32_t d; (d = digit_value(*t)) < 10; ++t)
+                if (e < (uint64_t{1} << 59))
+                    e = e * 10u + d;
+            if (end)
+                *end = const_cast<char *>(t);
+            const int64_t p = eneg ? static_cast<int64_t>(nint) - static_cast<int64_t>(e)
+                                   : static_cast<int64_t>(nint) + static_cast<int64_t>(e);
+            const ptrdiff_t point = p < -64                              ? -64
+                                    : p > static_cast<int64_t>(len) + 64 ? len + 64
+                                                                         : static_cast<ptrdiff_t>(p);
+            return parse_digits(d0, dot, len, point, frac, neg);
+        }
+    }
+    if (end)
+        *end = const_cast<char *>(s);
+    if (nint <= 9 && nfrac <= 9)
+        return signed_result(ip, word_bits(a0 * qv_pow10_tab[9 - nfrac], frac), frac, neg);
+    return parse_digits(d0, dot, len, nint, frac, neg);
 }
 
 } // extern "C"

@@ -25,5 +25,6 @@ float quorvel_catalogue_c_helpers(float a, float b, char *buf)
 {
     return flt_add(a, b) + flt_sub(a, b) + flt_mul(a, b) + flt_div(a, b) + flt_recip(a) + flt_rsqrt(a) +
            (float)flt_to_fixed(a, 16) + flt_from_fixed(flt_to_fixed(b, 16), 16) +
-           (float)flt_snprintf_d(buf, 16, 42) + (float)flt_snprintf_e(buf, 32, a, 6);
+           (float)flt_snprintf_d(buf, 16, 42) + (float)flt_snprintf_e(buf, 32, a, 6) +
+           (float)flt_snprintf_f(buf, 32, a, 4) + flt_strtof(buf, 0);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -330,6 +332,643 @@ TEST(FixedText, PowerOfTenNeighbours)
                         const int32_t x = static_cast<int32_t>(sign * (p + d));
                         expect_xtoa({x, f, nd, reference_text(x, f, nd).c_str()});
                     }
+}
+
+} // namespace
+
+/* ---- Exact decimal text: qv_xtoa_fixed and qv_atox against big-integer arithmetic ---------- */
+
+namespace {
+
+/* A non-negative integer of any size, 32-bit words least significant first; just the
+ * operations the two references need. */
+struct Big {
+    std::vector<uint32_t> w;
+
+    Big(uint64_t v = 0)
+    {
+        for (; v != 0; v >>= 32)
+            w.push_back(static_cast<uint32_t>(v));
+    }
+    bool zero() const { return w.empty(); }
+    void trim()
+    {
+        while (!w.empty() && w.back() == 0)
+            w.pop_back();
+    }
+    size_t bits() const
+    {
+        if (w.empty())
+            return 0;
+        size_t n = 32 * (w.size() - 1);
+        for (uint32_t t = w.back(); t != 0; t >>= 1)
+            ++n;
+        return n;
+    }
+    bool bit(size_t i) const { return i / 32 < w.size() && ((w[i / 32] >> (i % 32)) & 1u); }
+    Big &mul_add(uint32_t m, uint32_t a)
+    {
+        uint64_t carry = a;
+        for (uint32_t &x : w) {
+            const uint64_t t = static_cast<uint64_t>(x) * m + carry;
+            x = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+        if (carry)
+            w.push_back(static_cast<uint32_t>(carry));
+        trim();
+        return *this;
+    }
+    Big &shl(size_t k)
+    {
+        for (; k > 0; --k)
+            mul_add(2, 0);
+        return *this;
+    }
+    /* Divides by d, returns the remainder. */
+    uint32_t divmod(uint32_t d)
+    {
+        uint64_t r = 0;
+        for (size_t i = w.size(); i-- > 0;) {
+            const uint64_t t = (r << 32) | w[i];
+            w[i] = static_cast<uint32_t>(t / d);
+            r = t % d;
+        }
+        trim();
+        return static_cast<uint32_t>(r);
+    }
+    friend int cmp(const Big &a, const Big &b)
+    {
+        if (a.w.size() != b.w.size())
+            return a.w.size() < b.w.size() ? -1 : 1;
+        for (size_t i = a.w.size(); i-- > 0;)
+            if (a.w[i] != b.w[i])
+                return a.w[i] < b.w[i] ? -1 : 1;
+        return 0;
+    }
+    Big &sub(const Big &b) /* *this >= b */
+    {
+        int64_t borrow = 0;
+        for (size_t i = 0; i < w.size(); ++i) {
+            int64_t t = static_cast<int64_t>(w[i]) - borrow - (i < b.w.size() ? b.w[i] : 0);
+            borrow = t < 0;
+            w[i] = static_cast<uint32_t>(t + (borrow << 32));
+        }
+        trim();
+        return *this;
+    }
+    /* floor(a / b), by binary long division. */
+    friend Big quotient(Big a, const Big &b)
+    {
+        Big q;
+        if (cmp(a, b) < 0)
+            return q;
+        const size_t top = a.bits() - b.bits();
+        q.w.assign(top / 32 + 1, 0);
+        for (size_t i = top + 1; i-- > 0;) {
+            Big t = b;
+            t.shl(i);
+            if (cmp(a, t) >= 0) {
+                a.sub(t);
+                q.w[i / 32] |= 1u << (i % 32);
+            }
+        }
+        q.trim();
+        return q;
+    }
+    std::string decimal() const
+    {
+        if (w.empty())
+            return "0";
+        Big t = *this;
+        std::string s;
+        while (!t.zero())
+            s.insert(s.begin(), static_cast<char>('0' + t.divmod(10)));
+        return s;
+    }
+    uint64_t low64() const
+    {
+        return (w.size() > 0 ? w[0] : 0) | (w.size() > 1 ? uint64_t{w[1]} << 32 : 0);
+    }
+};
+
+Big pow10_big(size_t k)
+{
+    Big p(1);
+    for (size_t i = 0; i < k; ++i)
+        p.mul_add(10, 0);
+    return p;
+}
+
+uint32_t magnitude(int32_t x)
+{
+    return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+}
+
+/* N = floor(|x| 10^d / 2^f + 1/2) = floor((2 |x| 10^d + 2^f) / 2^(f+1)), written with d
+ * decimals after the point, the sign of x in front (also when N is 0). */
+std::string ref_fixed(int32_t x, uint32_t f, int d)
+{
+    Big n(magnitude(x));
+    for (int i = 0; i < d; ++i)
+        n.mul_add(10, 0);
+    n.shl(1);
+    Big half(1);
+    half.shl(f);
+    Big sum = n;
+    {
+        /* sum = n + 2^f */
+        Big t = half;
+        uint64_t carry = 0;
+        sum.w.resize(std::max(sum.w.size(), t.w.size()) + 1, 0);
+        for (size_t i = 0; i < sum.w.size(); ++i) {
+            const uint64_t s = uint64_t{sum.w[i]} + (i < t.w.size() ? t.w[i] : 0) + carry;
+            sum.w[i] = static_cast<uint32_t>(s);
+            carry = s >> 32;
+        }
+        sum.trim();
+    }
+    Big div(1);
+    div.shl(f + 1);
+    std::string digits = quotient(sum, div).decimal();
+    if (digits.size() < static_cast<size_t>(d) + 1)
+        digits.insert(0, static_cast<size_t>(d) + 1 - digits.size(), '0');
+    std::string text = x < 0 ? "-" : "";
+    text += digits.substr(0, digits.size() - static_cast<size_t>(d));
+    if (d > 0)
+    {
+        text += '.';
+        text.append(digits, digits.size() - static_cast<size_t>(d), std::string::npos);
+    }
+    return text;
+}
+
+/* The exact decimal expansion of n / 2^k (n >= 0): n 5^k / 10^k. */
+std::string exact_decimal(uint64_t n, uint32_t k)
+{
+    Big t(n);
+    for (uint32_t i = 0; i < k; ++i)
+        t.mul_add(5, 0);
+    std::string digits = t.decimal();
+    if (digits.size() < k + 1)
+        digits.insert(0, k + 1 - digits.size(), '0');
+    const size_t ip = digits.size() - k;
+    if (k != 0)
+        digits.insert(ip, 1, '.');
+    return digits;
+}
+
+struct Parsed {
+    int32_t value;
+    int err; /* 0: errno untouched */
+    size_t used;
+};
+
+/* An independent reading of a text: the grammar spelled out on a std::string, the value
+ * rounded by exact big-integer division, G = floor(D 10^E 2^(frac+1)), M = floor((G + 1) / 2). */
+Parsed ref_atox(const std::string &s, uint32_t frac)
+{
+    size_t i = 0;
+    while (i < s.size() && std::strchr(" \t\n\v\f\r", s[i]) && s[i] != '\0')
+        ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        neg = s[i++] == '-';
+    std::string digits;
+    long long e10 = 0;
+    size_t ndig = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        digits += s[i++];
+        ++ndig;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            digits += s[i++];
+            ++ndig;
+            --e10;
+        }
+    }
+    if (ndig == 0)
+        return {0, EINVAL, 0};
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        bool eneg = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            eneg = s[j++] == '-';
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            long long e = 0;
+            for (; j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])); ++j)
+                e = std::min(e * 10 + (s[j] - '0'), 1000000000000LL);
+            e10 += eneg ? -e : e;
+            i = j;
+        }
+    }
+    const size_t used = i;
+    const Parsed over{neg ? kMin : kMax, ERANGE, used};
+    Big d;
+    for (char c : digits)
+        d.mul_add(10, static_cast<uint32_t>(c - '0'));
+    if (d.zero())
+        return {0, 0, used};
+    /* Obvious cases the big numbers need not reach: D < 10^ndig. */
+    if (e10 > 40)
+        return over;
+    if (e10 + static_cast<long long>(ndig) < -40)
+        return {0, 0, used};
+    Big g = d;
+    g.shl(frac + 1);
+    if (e10 >= 0)
+        for (long long k = 0; k < e10; ++k)
+            g.mul_add(10, 0);
+    else
+        g = quotient(g, pow10_big(static_cast<size_t>(-e10)));
+    if (g.bits() > 40)
+        return over;
+    const uint64_t m = (g.low64() + 1) >> 1;
+    if (m > (neg ? 0x80000000ull : 0x7FFFFFFFull))
+        return over;
+    return {static_cast<int32_t>(neg ? 0u - static_cast<uint32_t>(m) : static_cast<uint32_t>(m)),
+            0, used};
+}
+
+/* qv_atox on s, against the expectation; s is copied so that nothing behind it is readable. */
+::testing::AssertionResult atox_is(const std::string &s, uint32_t frac, const Parsed &want)
+{
+    const std::vector<char> buf(s.c_str(), s.c_str() + s.size() + 1);
+    char *end = reinterpret_cast<char *>(1);
+    errno = kErrnoSentinel;
+    const int32_t got = qv_atox(buf.data(), &end, frac);
+    const int err = errno;
+    const size_t used = static_cast<size_t>(end - buf.data());
+    const int want_err = want.err ? want.err : kErrnoSentinel;
+    if (got == want.value && err == want_err && used == want.used)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "qv_atox(\"" << (s.size() > 80 ? s.substr(0, 80) + "..." : s) << "\", " << frac
+           << ") = " << got << " errno " << err << " used " << used << "; want " << want.value
+           << " errno " << want_err << " used " << want.used;
+}
+
+/* Each text in a buffer of exactly QV_XTOA_FIXED_BUFSIZE(d) bytes, guard bytes around it. */
+::testing::AssertionResult xtoa_fixed_is(int32_t x, uint32_t f, int d, const std::string &want)
+{
+    Guarded buf(static_cast<size_t>(QV_XTOA_FIXED_BUFSIZE(d)));
+    errno = kErrnoSentinel;
+    const int n = qv_xtoa_fixed(buf.data(), x, f, d);
+    const std::string fault = buf.check(want);
+    if (n == static_cast<int>(want.size()) && fault.empty() && errno == kErrnoSentinel)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "qv_xtoa_fixed(" << x << ", " << f << ", " << d
+                                         << ") returned " << n << ", errno " << errno << ", "
+                                         << fault << "; want \"" << want << "\"";
+}
+
+TEST(FixedNotation, Table)
+{
+    const XtoaCase cases[] = {
+        /* the header's examples */
+        {205887, 16, 4, "3.1416"},
+        {1, 3, 2, "0.13"},
+        {-1, 3, 2, "-0.13"},
+        {-1, 16, 2, "-0.00"},
+        {42, 0, 0, "42"},
+        {7, 3, 0, "1"},
+        {kMin, 31, 3, "-1.000"},
+        /* ties away from zero, at no decimals and at some */
+        {3, 1, 0, "2"},
+        {-3, 1, 0, "-2"},
+        {1, 1, 0, "1"},
+        {-1, 1, 0, "-1"},
+        {5, 3, 2, "0.63"},
+        {-5, 3, 2, "-0.63"},
+        /* carries through every decimal into the integer part, which gains a digit */
+        {655359, 16, 4, "10.0000"},
+        {-655359, 16, 4, "-10.0000"},
+        {kMax, 16, 4, "32768.0000"},
+        {kMax, 31, 9, "1.000000000"},
+        {kMax, 31, 10, "0.9999999995"},
+        {kMax, 1, 0, "1073741824"},
+        /* exact from frac decimals on, then zeros */
+        {1, 31, 31, "0.0000000004656612873077392578125"},
+        {1, 31, 33, "0.000000000465661287307739257812500"},
+        {kMin, 0, 0, "-2147483648"},
+        {kMin, 0, 12, "-2147483648.000000000000"},
+        {kMax, 0, 1, "2147483647.0"},
+        {0, 0, 0, "0"},
+        {0, 31, 3, "0.000"},
+        {1, 31, 9, "0.000000000"},
+        {-1, 31, 9, "-0.000000000"},
+        {1, 31, 10, "0.0000000005"},
+        /* the longer path (10 or more decimals) with a carry over several nines */
+        {kMax, 31, 11, "0.99999999953"},
+        {2147483645, 31, 10, "0.9999999986"},
+        {65535, 16, 12, "0.999984741211"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(xtoa_fixed_is(c.x, c.frac, c.ndigits, c.text));
+}
+
+TEST(FixedNotation, ErrorsWriteNothing)
+{
+    const struct {
+        bool null_str;
+        int32_t x;
+        uint32_t frac;
+        int decimals;
+    } cases[] = {
+        {true, 1, 16, 2},          {true, 0, 0, 0},          {false, 1, 32, 2},
+        {false, 0, UINT32_MAX, 0}, {false, kMin, 0x80000000u, 3}, {false, 1, 16, -1},
+        {false, 0, 0, INT_MIN},    {false, 0, 5, INT_MAX - 12}, {false, 1, 16, INT_MAX},
+    };
+    for (const auto &c : cases) {
+        Guarded buf(64);
+        errno = kErrnoSentinel;
+        EXPECT_EQ(qv_xtoa_fixed(c.null_str ? nullptr : buf.data(), c.x, c.frac, c.decimals), -1)
+            << c.x << " @" << c.frac << " d " << c.decimals;
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(buf.check_nothing(), "") << c.x << " @" << c.frac << " d " << c.decimals;
+    }
+}
+
+/* Random values at every frac and 0..40 decimals, and the ties: an odd x at frac f has exactly
+ * f decimals, the last one a 5, so f - 1 decimals is a tie. */
+TEST(FixedNotation, SweepAgainstBigIntegers)
+{
+    Rng rng(63);
+    for (int iter = 0; iter < 40000; ++iter) {
+        const uint32_t f = static_cast<uint32_t>(iter) % 32;
+        int32_t x = iter % 3 == 0 ? rng.nexti32() : rng.spread32();
+        if (rng.next32() & 1u)
+            x = static_cast<int32_t>(0u - static_cast<uint32_t>(x));
+        int d = static_cast<int>(rng.next32() % 41);
+        if (iter % 4 == 0 && f > 0) {
+            x |= 1;
+            d = static_cast<int>(f) - 1;
+        }
+        ASSERT_TRUE(xtoa_fixed_is(x, f, d, ref_fixed(x, f, d)));
+    }
+    for (uint32_t f = 0; f < 32; ++f)
+        for (int32_t x : {kMin, kMax, kMin + 1, kMax - 1, 0, 1, -1})
+            for (int d = 0; d <= 34; ++d)
+                ASSERT_TRUE(xtoa_fixed_is(x, f, d, ref_fixed(x, f, d)));
+}
+
+TEST(DecimalParse, Table)
+{
+    const struct {
+        const char *text;
+        uint32_t frac;
+        Parsed want;
+    } cases[] = {
+        /* the header's examples */
+        {"1234.5678", 16, {80908635, 0, 9}},
+        {"-0.5", 0, {-1, 0, 4}},
+        {"2.5e-1", 2, {1, 0, 6}},
+        {"  7x", 0, {7, 0, 3}},
+        {"0.8", 3, {6, 0, 3}},
+        {"1e400", 16, {kMax, ERANGE, 5}},
+        {"-32768.00001", 16, {kMin, ERANGE, 12}},
+        /* forms of the mantissa and exponent */
+        {".5", 1, {1, 0, 2}},
+        {"5.", 0, {5, 0, 2}},
+        {"+5", 0, {5, 0, 2}},
+        {"-.25", 2, {-1, 0, 4}},
+        {"1.e1", 0, {10, 0, 4}},
+        {"1E+1", 0, {10, 0, 4}},
+        {"250e-3", 2, {1, 0, 6}},
+        {"1e", 0, {1, 0, 1}},
+        {"1e+", 0, {1, 0, 1}},
+        {"1e-x", 0, {1, 0, 1}},
+        {"1.5e", 1, {3, 0, 3}},
+        {"1..2", 0, {1, 0, 2}},
+        {"1.2.3", 4, {19, 0, 3}},
+        {"0x10", 0, {0, 0, 1}},
+        {"1 000", 0, {1, 0, 1}},
+        {"12e1e2", 0, {120, 0, 4}},
+        {" \t\n\v\f\r-3", 0, {-3, 0, 8}},
+        {"007", 0, {7, 0, 3}},
+        {"-0", 0, {0, 0, 2}},
+        {"-0.0000001", 0, {0, 0, 10}},
+        {"0e99999", 16, {0, 0, 7}},
+        {"0.000e-99999999999999999999", 31, {0, 0, 27}},
+        {"1e-400", 16, {0, 0, 6}},
+        {"-1e-400", 31, {0, 0, 7}},
+        {"-1e400", 0, {kMin, ERANGE, 6}},
+        {"1e99999999999999999999999", 0, {kMax, ERANGE, 25}},
+        {"1e-99999999999999999999999", 0, {0, 0, 26}},
+        {"2147483647", 0, {kMax, 0, 10}},
+        {"2147483647.5", 0, {kMax, ERANGE, 12}},
+        {"2147483647.49999", 0, {kMax, 0, 16}},
+        {"-2147483648.5", 0, {kMin, ERANGE, 13}},
+        {"-2147483648.49", 0, {kMin, 0, 14}},
+        {"99999999999", 0, {kMax, ERANGE, 11}},
+        {"-1", 31, {kMin, 0, 2}},
+        {"1", 31, {kMax, ERANGE, 1}},
+        {"0.99999999976716935634613037109374", 31, {kMax, 0, 34}}, /* 1 - 2^-32, less */
+        {"0.99999999976716935634613037109375", 31, {kMax, ERANGE, 34}}, /* the tie */
+        /* no number: 0, EINVAL, end at the start */
+        {"", 0, {0, EINVAL, 0}},
+        {"   ", 0, {0, EINVAL, 0}},
+        {"+", 0, {0, EINVAL, 0}},
+        {"-", 16, {0, EINVAL, 0}},
+        {".", 0, {0, EINVAL, 0}},
+        {"-.e1", 0, {0, EINVAL, 0}},
+        {" .e1", 0, {0, EINVAL, 0}},
+        {"e5", 0, {0, EINVAL, 0}},
+        {"+-1", 0, {0, EINVAL, 0}},
+        {"--1", 0, {0, EINVAL, 0}},
+        {"- 1", 0, {0, EINVAL, 0}},
+        {"inf", 0, {0, EINVAL, 0}},
+        {"nan", 0, {0, EINVAL, 0}},
+        {"\xa0" "5", 0, {0, EINVAL, 0}},
+        {"\x1c" "5", 0, {0, EINVAL, 0}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(atox_is(c.text, c.frac, c.want));
+        EXPECT_TRUE(atox_is(c.text, c.frac, ref_atox(c.text, c.frac))) << "the reference";
+    }
+}
+
+TEST(DecimalParse, ArgumentErrors)
+{
+    const char *text = "1.5";
+    char *end = reinterpret_cast<char *>(1);
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_atox(nullptr, &end, 16), 0);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(end, nullptr);
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_atox(nullptr, nullptr, 16), 0);
+    EXPECT_EQ(errno, EINVAL);
+    for (uint32_t f : {32u, 33u, 0x80000000u, UINT32_MAX}) {
+        end = nullptr;
+        errno = kErrnoSentinel;
+        EXPECT_EQ(qv_atox(text, &end, f), 0);
+        EXPECT_EQ(errno, EDOM);
+        EXPECT_EQ(end, text);
+        errno = kErrnoSentinel;
+        EXPECT_EQ(qv_atox(text, nullptr, f), 0);
+        EXPECT_EQ(errno, EDOM);
+    }
+    /* No end pointer: the same value and errno. */
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_atox("1e400", nullptr, 0), kMax);
+    EXPECT_EQ(errno, ERANGE);
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_atox("x", nullptr, 0), 0);
+    EXPECT_EQ(errno, EINVAL);
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_atox("-2.5", nullptr, 1), -5);
+    EXPECT_EQ(errno, kErrnoSentinel);
+}
+
+/* At every frac: each midpoint (2m + 1) 2^-(frac+1) written exactly, a tie that goes away from
+ * zero, and beside it texts just below and just above, hundreds of digits long; the range
+ * edges and one unit (or half a unit) past them. */
+TEST(DecimalParse, TiesAndRangeEdges)
+{
+    Rng rng(64);
+    for (uint32_t f = 0; f < 32; ++f) {
+        const uint32_t k = f + 1;
+        std::vector<uint64_t> mids; /* 2m + 1, m < 2^31 */
+        for (uint64_t m : {uint64_t{0}, uint64_t{1}, uint64_t{0x7FFFFFFE}, uint64_t{0x7FFFFFFF},
+                           uint64_t{0x80000000}})
+            mids.push_back(2 * m + 1);
+        for (int i = 0; i < 30; ++i)
+            mids.push_back(2 * uint64_t{static_cast<uint32_t>(rng.spread32())} + 1);
+        for (uint64_t n : mids) {
+            const std::string tie = exact_decimal(n, k);
+            const std::string below = exact_decimal(n - 1, k) + std::string(300, '9');
+            const std::string above = (tie.find('.') == std::string::npos ? tie + "." : tie) +
+                                      std::string(300, '0') + "1";
+            for (const char *sign : {"", "-"})
+                for (const std::string &t : {tie, below, above}) {
+                    const std::string s = sign + t;
+                    ASSERT_TRUE(atox_is(s, f, ref_atox(s, f)));
+                }
+            /* The tie itself: m + 1 units away from zero, or out of range. */
+            const uint64_t m1 = (n + 1) / 2;
+            if (m1 <= 0x7FFFFFFF)
+                ASSERT_TRUE(atox_is(tie, f, {static_cast<int32_t>(m1), 0, tie.size()}));
+            else
+                ASSERT_TRUE(atox_is(tie, f, {kMax, ERANGE, tie.size()}));
+        }
+        /* The extremes exactly, and one unit beyond. */
+        for (uint64_t n : {uint64_t{0x7FFFFFFF}, uint64_t{0x80000000}, uint64_t{0x80000001}}) {
+            const std::string t = exact_decimal(n, f);
+            ASSERT_TRUE(atox_is(t, f, ref_atox(t, f)));
+            ASSERT_TRUE(atox_is("-" + t, f, ref_atox("-" + t, f)));
+        }
+    }
+}
+
+/* Long texts: hundreds of digits, leading zeros on both sides of the point moved back by the
+ * exponent, ties decided by their last digit. */
+TEST(DecimalParse, LongTexts)
+{
+    const std::string z300(300, '0'), n300(300, '9');
+    const struct {
+        std::string text;
+        uint32_t frac;
+        int32_t value;
+    } cases[] = {
+        {"0." + z300 + "125e+300", 2, 1},         /* 0.125: a tie, away from zero */
+        {"0." + z300 + "124e+300", 2, 0},
+        {"-0." + z300 + "125e300", 2, -1},
+        {z300 + "0.125", 2, 1},
+        {z300 + "2.5", 0, 3},
+        {z300 + "2.4" + n300, 0, 2},
+        {"125" + z300 + "e-303", 2, 1},
+        {"124" + n300 + "e-303", 2, 0},
+        {"0.5" + z300, 0, 1},
+        {"0.4" + n300, 0, 0},
+        {"0.4" + n300 + "e0", 0, 0},
+        {"0.5" + z300 + "1", 0, 1},
+        {"-0.4" + n300, 0, 0},
+        {"3.14159265358979323846264338327950288419716939937510582097494459230781640628620899",
+         16, 205887},
+        {"3.14159265358979323846264338327950288419716939937510582097494459230781640628620899",
+         29, 1686629713},
+        {"1" + z300 + "e-300", 31, kMax},                 /* 1.0: out of range at frac 31 */
+        {"-1" + z300 + "e-300", 31, kMin},
+        {"0.00000000023283064365386962890625", 31, 1},    /* 2^-32: a tie, rounds up */
+        {"0.00000000023283064365386962890624" + n300, 31, 0},
+        {"4656612873077392578125e-31", 31, 1},            /* 2^-31 */
+    };
+    for (const auto &c : cases) {
+        const Parsed want = ref_atox(c.text, c.frac);
+        EXPECT_EQ(want.value, c.value) << "reference on " << c.text.substr(0, 40);
+        EXPECT_TRUE(atox_is(c.text, c.frac, want));
+    }
+}
+
+/* Random texts of every shape against the reference: digit strings of 1..45 digits with the
+ * point anywhere, exponents, signs, white space, and a stray character behind. */
+TEST(DecimalParse, SweepAgainstBigIntegers)
+{
+    Rng rng(65);
+    for (int iter = 0; iter < 30000; ++iter) {
+        const uint32_t f = static_cast<uint32_t>(iter) % 32;
+        std::string s;
+        if (rng.next32() % 8 == 0)
+            s += " ";
+        const uint32_t sg = rng.next32() % 3;
+        if (sg)
+            s += sg == 1 ? "-" : "+";
+        const uint32_t nd = 1 + rng.next32() % 45;
+        const uint32_t pt = rng.next32() % (nd + 2); /* nd + 1: no point */
+        for (uint32_t i = 0; i <= nd; ++i) {
+            if (i == pt)
+                s += '.';
+            if (i < nd)
+                s += static_cast<char>('0' + (rng.next32() % 4 == 0 ? 9 * (rng.next32() & 1)
+                                                                    : rng.next32() % 10));
+        }
+        const uint32_t ek = rng.next32() % 4;
+        if (ek == 1)
+            s.append("e").append(std::to_string(static_cast<int>(rng.next32() % 41) - 20));
+        else if (ek == 2)
+            s.append("E+").append(std::to_string(rng.next32() % 12));
+        const char tails[] = {'\0', 'x', '.', 'e', '5', ' '};
+        const char tail = tails[rng.next32() % sizeof tails];
+        if (tail)
+            s += tail;
+        ASSERT_TRUE(atox_is(s, f, ref_atox(s, f)));
+    }
+}
+
+/* Values written by qv_xtoa_fixed read back: exactly from frac decimals on, and from
+ * ceil(frac log10 2) decimals (the header's counts) on; one decimal fewer loses values. */
+TEST(DecimalParse, RoundTrip)
+{
+    const int least[32] = {0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                           5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
+    Rng rng(66);
+    for (uint32_t f = 0; f < 32; ++f) {
+        EXPECT_EQ(least[f], qv_fracdig_tab[f]);
+        std::vector<int32_t> xs = {0, 1, -1, kMax, kMin, kMax - 1, kMin + 1};
+        for (int i = 0; i < 3000; ++i)
+            xs.push_back(i % 2 ? rng.nexti32() : rng.spread32());
+        for (int d : {least[f], least[f] + 1, static_cast<int>(f), static_cast<int>(f) + 2})
+            for (int32_t x : xs) {
+                char text[QV_XTOA_FIXED_BUFSIZE(40)];
+                ASSERT_GT(qv_xtoa_fixed(text, x, f, d), 0);
+                errno = kErrnoSentinel;
+                ASSERT_EQ(qv_atox(text, nullptr, f), x) << text << " @" << f << " d " << d;
+                ASSERT_EQ(errno, kErrnoSentinel);
+            }
+        if (f == 0)
+            continue;
+        /* One place fewer is coarser than 2^-f: some x of [0, 1) does not come back. */
+        bool lost = false;
+        for (uint32_t x = 0; x < (1u << (f < 16 ? f : 16)) && !lost; ++x) {
+            char text[QV_XTOA_FIXED_BUFSIZE(40)];
+            qv_xtoa_fixed(text, static_cast<int32_t>(x), f, least[f] - 1);
+            lost = qv_atox(text, nullptr, f) != static_cast<int32_t>(x);
+        }
+        EXPECT_TRUE(lost) << "frac " << f;
+    }
 }
 
 } // namespace

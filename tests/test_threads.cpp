@@ -100,6 +100,16 @@ template <auto F> std::uint64_t call_X_FRAC_N_TO_TEXT(const In &i)
     return text(buf, sizeof buf, F(buf, i.a, i.f, i.nd));
 }
 
+/* The text of a value (qv_xtoa_fixed with the input's own counts), read back. */
+template <auto F> std::uint64_t call_TEXT_FRAC(const In &i)
+{
+    char buf[64];
+    qv_xtoa_fixed(buf, i.a, i.f % 32, i.nd % 12);
+    char *end = nullptr;
+    const std::int32_t r = F(buf, &end, i.f);
+    return fold(u(r), static_cast<std::uint64_t>(end - buf));
+}
+
 struct Row {
     const char *name;
     std::uint64_t (*call)(const In &);

@@ -10,6 +10,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 static inline float flt_add(float a, float b) { return a + b; }
 static inline float flt_sub(float a, float b) { return a - b; }
@@ -26,5 +27,10 @@ static inline int flt_snprintf_e(char *str, size_t size, float v, int ndigits)
 {
     return snprintf(str, size, "%.*e", ndigits, (double)v);
 }
+static inline int flt_snprintf_f(char *str, size_t size, float v, int decimals)
+{
+    return snprintf(str, size, "%.*f", decimals, (double)v);
+}
+static inline float flt_strtof(const char *str, char **end) { return strtof(str, end); }
 
 #endif /* QUORVEL_CATALOGUE_FLOAT_H */

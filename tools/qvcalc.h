@@ -35,8 +35,9 @@ inline ld value_of(int32_t raw, unsigned frac)
     return std::ldexp(static_cast<ld>(raw), -static_cast<int>(frac));
 }
 std::string errno_text(int e);
-/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept. */
-std::string xtoa_text(int32_t raw, unsigned frac, int digits);
+/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept; with `plain`
+ * qv_xtoa_fixed's (exact, `digits` places, no exponent). */
+std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain = false);
 /* %.6Lg, for bounds and positions in sweeps and the report. */
 std::string value_text(ld v);
 
@@ -46,13 +47,13 @@ std::string value_text(ld v);
 enum class Shape {
     X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
-    X_FRAC_N_TO_TEXT,
+    X_FRAC_N_TO_TEXT, TEXT_FRAC,
 };
-enum class Domain { any, integer, positive, angle, exp2_arg, exp_arg, exp10_arg, factors, divisor, power, unit };
+enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
 
 /* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
- * integer, a float or a double. */
-enum class Arg { Fixed, FixedY, Int, Float, Double };
+ * integer, a float, a double, or text passed as it is. */
+enum class Arg { Fixed, FixedY, Int, Float, Double, Text };
 /* What a call gives back: a fixed value with -f or --yfrac bits, an integer, a float, a double,
  * decimal text. */
 enum class Res { Fixed, FixedY, Int, Float, Double, Text };
@@ -72,12 +73,14 @@ struct Ctx {
     unsigned f = 16;  /* fraction bits of the arguments and results */
     unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
     int digits = 5;   /* digits after the point in the decimal text */
+    bool plain = false; /* results in plain notation (qv_xtoa_fixed): -d ending in "f" */
 };
 
 struct Input {
     int32_t raw = 0;
     float fv = 0;
     double dv = 0;
+    std::string text;
 };
 
 struct Outcome {

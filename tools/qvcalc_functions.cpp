@@ -33,6 +33,13 @@ ld ref_log10(ld x) { return x <= 0 ? NAN : std::log10(x); }
 ld ref_pow(ld x, ld y) { return x < 0 || (x == 0 && y < 0) ? NAN : x == 0 ? 0 : std::pow(x, y); }
 ld ref_sin(ld x) { return std::sin(x); }
 ld ref_cos(ld x) { return std::cos(x); }
+/* atan2's arguments in the calculator's order: y, then x. */
+ld ref_atan2(ld y, ld x) { return std::atan2(y, x); }
+ld ref_atan(ld x) { return std::atan(x); }
+ld ref_asin(ld x) { return std::fabs(x) > 1 ? NAN : std::asin(x); }
+ld ref_acos(ld x) { return std::fabs(x) > 1 ? NAN : std::acos(x); }
+ld ref_tan(ld x) { return std::tan(x); }
+ld ref_hypot(ld a, ld b) { return std::hypot(a, b); }
 
 /* Keyed by catalogue name. Shapes whose result is the argument re-expressed (floor, the float
  * and text conversions) need no reference function: the argument's own value is the exact one.
@@ -65,8 +72,17 @@ const Reference kReferences[] = {
     {"powx", "X^Y (Y with --yfrac bits)", nullptr, ref_pow, false},
     {"sinx", "sine of X radians", ref_sin, nullptr, false},
     {"cosx", "cosine of X radians", ref_cos, nullptr, false},
+    {"atan2x", "angle of the vector (X, Y) in radians, arguments Y X", nullptr, ref_atan2, false},
+    {"atanx", "arctangent, radians", ref_atan, nullptr, false},
+    {"asinx", "arcsine of X in [-1, 1], radians", ref_asin, nullptr, false},
+    {"acosx", "arccosine of X in [-1, 1], radians", ref_acos, nullptr, false},
+    {"tanx", "tangent of X radians", ref_tan, nullptr, false},
+    {"hypotx", "sqrt(A^2 + B^2), correctly rounded", nullptr, ref_hypot, false},
     {"itoa", "integer N as decimal text", nullptr, nullptr, true},
     {"xtoa", "X as decimal text with -d digits after the point", nullptr, nullptr, true},
+    {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero", nullptr,
+     nullptr, true},
+    {"atox", "decimal TEXT to the nearest fixed value, ties away from zero", nullptr, nullptr, true},
 };
 
 const Reference *reference_of(const char *name)
@@ -265,6 +281,20 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     }
 };
 
+/* The text as given; the exact value as long double tells it, for the error shown. */
+template <> struct Call<Shape::TEXT_FRAC> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        char *end = nullptr;
+        o.raw = traced(o.err, [&] { return F(in[0].text.c_str(), &end, c.f); });
+        o.exact = std::strtold(in[0].text.c_str(), nullptr);
+        if (o.err == 0 && *end != '\0')
+            o.text = end; /* what was left unread */
+        return o;
+    }
+};
+
 /* The calculator's name: the catalogue name without the "x" that ends its stem (sinx: sin,
  * mulx_sat: mul_sat), except where the stem is a conversion to fixed ("...tox": itox, xtox). */
 std::string short_name(const std::string &name)
@@ -338,6 +368,10 @@ const ShapeInfo &shape_info(Shape s)
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
         return i;
     }
+    case Shape::TEXT_FRAC: {
+        static const ShapeInfo i{{A::Text}, Res::Fixed, "TEXT", kUsesFrac | kUsesDigits};
+        return i;
+    }
     }
     return kX;
 }
@@ -348,8 +382,9 @@ const char *domain_name(Domain d)
 #define QVCALC_DOMAIN(n) \
     case Domain::n: return #n;
         QVCALC_DOMAIN(any) QVCALC_DOMAIN(integer) QVCALC_DOMAIN(positive) QVCALC_DOMAIN(angle)
+        QVCALC_DOMAIN(unit)
         QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
-        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power) QVCALC_DOMAIN(unit)
+        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
 #undef QVCALC_DOMAIN
     }
     return "?";
@@ -362,13 +397,13 @@ const char *domain_summary(Domain d)
     case Domain::integer: return "an integer n with n * 2^frac in range";
     case Domain::positive: return "x > 0, spread in log from 2^-frac up";
     case Domain::angle: return "[-pi, pi] radians";
+    case Domain::unit: return "[-1, 1]";
     case Domain::exp2_arg: return "[-frac, 31 - frac], results that neither vanish nor wrap";
     case Domain::exp_arg: return "[-frac, 31 - frac] times ln 2, results that neither vanish nor wrap";
     case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
     case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
     case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
     case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
-    case Domain::unit: return "[-1, 1]";
     }
     return "?";
 }

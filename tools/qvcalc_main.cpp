@@ -1,7 +1,7 @@
 /* qvcalc: calculator and accuracy explorer for the quorvel fixed-point library.
  * SPDX-License-Identifier: MIT
  *
- *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N]   one result line per call
+ *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N[e|f]]   one result line per call
  *   qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]
  *   qvcalc report [--svg-dir DIR]                  Markdown accuracy table of every function
  *
@@ -52,11 +52,12 @@ std::string errno_text(int e)
     }
 }
 
-std::string xtoa_text(int32_t raw, unsigned frac, int digits)
+std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain)
 {
-    std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(digits)) + 1, '\0');
+    std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_FIXED_BUFSIZE(digits)) + 1, '\0');
     const int saved = errno;
-    const int n = qv_xtoa(buf.data(), raw, frac, digits);
+    const int n = plain ? qv_xtoa_fixed(buf.data(), raw, frac, digits)
+                        : qv_xtoa(buf.data(), raw, frac, digits);
     errno = saved;
     if (n < 0 || static_cast<std::size_t>(n) >= buf.size())
         return "?";
@@ -170,7 +171,15 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
             o.ctx.yf = static_cast<unsigned>(count(a, v, 0, 31));
             o.yfrac_opt = a;
         } else if (name == "--digits") {
-            o.ctx.digits = static_cast<int>(count(a, v, 0, 40));
+            /* "5" or "5e": the normalised form; "5f": plain notation, as printf reads them. */
+            const char form = v.empty() ? '\0' : v.back();
+            const bool suffix = form == 'e' || form == 'f';
+            long n = 0;
+            if (!parse_count(suffix ? v.substr(0, v.size() - 1) : v, 0, 40, &n))
+                fail(format("%s must be a whole number from 0 to 40, optionally followed by e or f, "
+                            "not '%s'", a.c_str(), shown(v).c_str()));
+            o.ctx.digits = static_cast<int>(n);
+            o.ctx.plain = form == 'f';
             o.digits_opt = a;
         } else if (name == "--from") {
             o.from = v;
@@ -260,6 +269,7 @@ Input read_arg(Arg kind, const std::string &text, const Ctx &c, std::string *use
             *used = used_text(v, text);
         break;
     }
+    case Arg::Text: in.text = text; break;
     }
     return in;
 }
@@ -293,7 +303,7 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         if (info.res == Res::Int)
             line += std::to_string(o.raw);
         else
-            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits);
+            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits, c.plain);
         ld err = 0, eu = 0;
         const Verdict v = judge(o, rf, &err, &eu);
         switch (v) {
@@ -323,6 +333,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         }
         if (o.err != 0 && v != Verdict::Domain)
             line += ", errno " + errno_text(o.err);
+        if (!o.text.empty())
+            line += ", unread \"" + shown(o.text) + "\"";
         break;
     }
     case Res::Float:
@@ -387,7 +399,7 @@ void print_help()
     std::printf(
         "qvcalc: calculator and accuracy explorer for quorvel %d.%d fixed-point arithmetic\n"
         "\n"
-        "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N]\n"
+        "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N[e|f]]\n"
         "      Calls FUNC once per argument (or pair of arguments) and prints the raw result, its\n"
         "      decimal text and its error against the exact value in units of the last place.\n"
         "  qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]\n"
@@ -410,7 +422,9 @@ void print_help()
         "  -f, --frac N     fraction bits of arguments and results, 0 to 31 (default 16)\n"
         "  --yfrac N        fraction bits of the second operand of mul, div and pow, and the\n"
         "                   target count of xtox (default: the same as -f)\n"
-        "  -d, --digits N   digits after the point in the decimal text, 0 to 40 (default 5)\n"
+        "  -d, --digits N   digits after the point in the decimal text, 0 to 40 (default 5):\n"
+        "                   results in the normalised form of xtoa (-d 4: 8.4146e-01); with an\n"
+        "                   \"f\", in plain notation, exact (xtoa_fixed; -d 4f: 0.8415)\n"
         "  --from A --to B  sweep range (default: the natural domain)\n"
         "  --points P       sweep points, 1 to 1000000 (default 1000)\n"
         "  --log            logarithmic spacing of the sweep points (positive ranges)\n"
@@ -435,7 +449,8 @@ std::string counterpart_text(const char *name)
         {"flt_add", "a + b"}, {"flt_sub", "a - b"}, {"flt_mul", "a * b"}, {"flt_div", "a / b"},
         {"flt_recip", "1 / x"}, {"flt_rsqrt", "1 / sqrtf(x)"}, {"flt_to_fixed", "(int32_t)(v * 2^frac)"},
         {"flt_from_fixed", "x * 2^-frac as a float"}, {"flt_snprintf_d", "snprintf \"%d\""},
-        {"flt_snprintf_e", "snprintf \"%.*e\""}};
+        {"flt_snprintf_e", "snprintf \"%.*e\""}, {"flt_snprintf_f", "snprintf \"%.*f\""},
+        {"flt_strtof", "strtof"}};
     for (const auto &h : kHelpers)
         if (std::strcmp(h[0], name) == 0)
             return h[1];
@@ -468,6 +483,7 @@ void print_function_help(const Func &fn)
         case Arg::Int: what = "a whole number"; break;
         case Arg::Float: what = "read as a float (inf and nan too)"; break;
         case Arg::Double: what = "read as a double (inf and nan too)"; break;
+        case Arg::Text: what = "text, passed as it is"; break;
         }
         std::printf("  %s: %s\n", arg.empty() ? names[i] : arg.c_str(), what);
     }

@@ -4,7 +4,8 @@
  *
  * Every call folds its result, errno (set to a sentinel before the call, so "untouched" is
  * folded too), the record of qv_invx/qv_isqrtx (pre-filled with a pattern) and the whole text
- * buffer of qv_itoa/qv_xtoa (pre-filled, so bytes written behind the NUL change the digest).
+ * buffer of qv_itoa/qv_xtoa/qv_xtoa_fixed (pre-filled, so bytes written behind the NUL change
+ * the digest) and the end offset of qv_atox.
  * Multi-byte values are folded least significant byte first, floats by their bit patterns.
  *
  *   digest               prints "name 0x<digest>" per function and "total 0x<digest>"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -380,6 +382,43 @@ void sweep()
         }
     });
 
+    /* ---- Inverse trigonometry, tangent, hypotenuse ---- */
+    unary("qv_atanx", 40, qv_atanx);
+    unary("qv_asinx", 41, qv_asinx);
+    unary("qv_acosx", 42, qv_acosx);
+    unary("qv_tanx", 43, qv_tanx);
+    /* Pairs: both signs, the axes, y = +-x, tiny and huge; every count. */
+    auto pairs = [](Rng &rng, int n) {
+        std::vector<std::int32_t> v = edge_values();
+        std::vector<std::pair<std::int32_t, std::int32_t>> p;
+        for (std::size_t i = 0; i < v.size(); i += 3)
+            for (std::size_t j = 0; j < v.size(); j += 3)
+                p.emplace_back(v[i], v[j]);
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t a = rng.spread();
+            const std::int32_t b = rng.spread();
+            p.emplace_back(a, b);
+            p.emplace_back(a, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)));
+        }
+        return p;
+    };
+    section("qv_atan2x", 44, [&](Fnv &h, Rng &rng) {
+        const auto ps = pairs(rng, 300);
+        for (std::uint32_t f : fracs())
+            for (const auto &[y, x] : ps) {
+                errno = kSentinel;
+                h.i32(qv_atan2x(y, x, f));
+                after_call(h);
+            }
+    });
+    section("qv_hypotx", 45, [&](Fnv &h, Rng &rng) {
+        for (const auto &[a, b] : pairs(rng, 20000)) {
+            errno = kSentinel;
+            h.i32(qv_hypotx(a, b));
+            after_call(h);
+        }
+    });
+
     /* ---- Decimal text: the whole buffer, pre-filled ---- */
     section("qv_itoa", 28, [](Fnv &h, Rng &rng) {
         const std::vector<std::int32_t> xs = values(rng, 60000);
@@ -412,6 +451,63 @@ void sweep()
                 }
         errno = kSentinel;
         h.i32(qv_xtoa(nullptr, 5, 16, 3));
+        after_call(h);
+    });
+    section("qv_xtoa_fixed", 30, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 150);
+        const int ds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 35};
+        char buf[64];
+        for (std::uint32_t f : fracs())
+            for (int d : ds)
+                for (std::int32_t x : xs) {
+                    std::memset(buf, 0xA5, sizeof buf);
+                    errno = kSentinel;
+                    h.i32(qv_xtoa_fixed(buf, x, f, d));
+                    after_call(h);
+                    for (char c : buf)
+                        h.byte(static_cast<std::uint8_t>(c));
+                }
+        errno = kSentinel;
+        h.i32(qv_xtoa_fixed(nullptr, 5, 16, 3));
+        after_call(h);
+    });
+    /* Texts of every shape: white space, signs, 1 to 40 digits with or without a point,
+     * exponents near and far, characters that end the number; result, errno and the end offset
+     * at every count (the counts out of range too). */
+    section("qv_atox", 31, [](Fnv &h, Rng &rng) {
+        std::vector<std::string> texts = {"", " ", "+", "-", ".", "e5", "inf", "0x1p3",
+                                          "1e", "1e+", "0e99999", "1e-400", "1e400", "-1e400",
+                                          "2147483647.5", "-2147483648.5", "0.5", "-0.5"};
+        const char *const pre[] = {"", "", "", " ", "\t\n", "-", "+", "-0", "00"};
+        const char *const post[] = {"", "", "", "x", ".", "e", "e+", " 1", "5"};
+        for (int i = 0; i < 1500; ++i) {
+            std::string t = pre[rng.next32() % 9];
+            const std::uint32_t n = 1 + rng.next32() % 40;
+            const std::uint32_t point = rng.next32() % (n + 2);
+            for (std::uint32_t k = 0; k <= n; ++k) {
+                if (k == point)
+                    t += '.';
+                if (k < n)
+                    t += static_cast<char>('0' + rng.next32() % 10);
+            }
+            const std::uint32_t e = rng.next32() % 6;
+            if (e == 1)
+                t.append("e").append(std::to_string(static_cast<int>(rng.next32() % 41) - 20));
+            else if (e == 2)
+                t.append("E-").append(std::to_string(rng.next32() % 400));
+            t += post[rng.next32() % 9];
+            texts.push_back(t);
+        }
+        for (std::uint32_t f : fracs())
+            for (const std::string &t : texts) {
+                char *end = nullptr;
+                errno = kSentinel;
+                h.i32(qv_atox(t.c_str(), &end, f));
+                after_call(h);
+                h.u64(static_cast<std::uint64_t>(end - t.c_str()));
+            }
+        errno = kSentinel;
+        h.i32(qv_atox(nullptr, nullptr, 16));
         after_call(h);
     });
 }

@@ -1,0 +1,391 @@
+/* Unit tests of the inverse-trigonometric, tangent and hypotenuse functions and their kernels.
+ * SPDX-License-Identifier: MIT
+ *
+ * Table bounds, the ratio and root kernels, exact cases, symmetries and bounded sweeps against
+ * long double references (the offline tools/angles_check runs every input). */
+#include "quorvel.hpp"
+#include "quorvel_internal.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+using qvtest::kErrnoSentinel;
+using qvtest::Rng;
+
+namespace {
+
+constexpr int32_t kMin = INT32_MIN;
+constexpr int32_t kMax = INT32_MAX;
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+
+int32_t neg(int32_t r)
+{
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(r));
+}
+
+long double unit(uint32_t frac)
+{
+    return std::ldexp(1.0L, static_cast<int>(frac));
+}
+
+/* |got - exact| in units, modulo 2^32: angles that do not fit are judged by their low bits. */
+long double wrapped_error(int32_t got, long double exact)
+{
+    const long double m = 4294967296.0L;
+    long double d = std::fmod(static_cast<long double>(got) - std::fmod(exact, m), m);
+    if (d > m / 2)
+        d -= m;
+    if (d < -m / 2)
+        d += m;
+    return std::fabs(d);
+}
+
+/* ---- Tables: each one's stated bound (units of 2^-32), through the library's evaluation ---- */
+
+struct TableSpec {
+    const char *name;
+    uint32_t id, rows;
+    long double width, bound;
+    long double (*f)(long double);
+};
+
+long double cot_j(long double e)
+{
+    return e == 0 ? 2 / kPi : e * std::cos(e * kPi / 2) / std::sin(e * kPi / 2);
+}
+
+long double acos_k(long double z)
+{
+    return z == 0 ? 0 : std::acos(1 - z) / std::sqrt(2 * z) - 1;
+}
+
+/* The bounds stated above each table in src/quorvel.cpp (and printed by
+ * tools/gen_angle_tables.py), checked on every segment at 4097 evenly spaced offsets, the
+ * segment's end included, and 2000 random ones. The long double reference of the acos factor
+ * loses a few bits next to z = 0 on a 64-bit long double only: its slack covers that. */
+TEST(AngleTables, StatedErrorBounds)
+{
+    const TableSpec specs[] = {
+        {"atan", 0, 32, 1.0L / 32, 0.40L, [](long double t) { return std::atan(t); }},
+        {"asin", 1, 33, 1.0L / 64, 0.30L, [](long double s) { return std::asin(s); }},
+        {"tan", 2, 32, 1.0L / 64, 0.55L, [](long double w) { return std::tan(w * kPi / 2); }},
+        {"cot", 3, 17, 1.0L / 32, 0.30L, cot_j},
+        {"acos", 4, 16, 1.0L / 32, 0.30L, acos_k},
+    };
+    /* On a host whose long double is double (armel), the reference itself is good to about
+     * 2^-53 relative: 2^-21 units, plus the cancellations of the acos factor. */
+    const long double slack = sizeof(long double) > sizeof(double) ? 0.002L : 0.02L;
+    Rng rng(41);
+    for (const TableSpec &t : specs) {
+        long double worst = 0;
+        for (uint32_t row = 0; row < t.rows; ++row) {
+            auto check = [&](uint32_t h) {
+                const long double got = qv_angle_seg35(t.id, row, h) / 8.0L;
+                const long double x = (row + h / 0x1p32L) * t.width;
+                const long double err = std::fabs(got - t.f(x) * 0x1p32L);
+                worst = std::fmax(worst, err);
+                ASSERT_LE(err, t.bound + slack) << t.name << " row " << row << " h " << h;
+            };
+            for (uint32_t j = 0; j <= 4096; ++j)
+                check(j == 4096 ? 0xFFFFFFFFu : j << 20);
+            for (int j = 0; j < 2000; ++j)
+                check(rng.next32());
+        }
+        EXPECT_GT(worst, t.bound / 2) << t.name; /* the bound is not slack either */
+    }
+    /* f(0) = 0 exactly where the function starts at 0 */
+    EXPECT_EQ(qv_angle_seg35(0, 0, 0), 0u);
+    EXPECT_EQ(qv_angle_seg35(1, 0, 0), 0u);
+    EXPECT_EQ(qv_angle_seg35(2, 0, 0), 0u);
+}
+
+/* ---- Kernels: the division-free ratio and the rounded root are exact ---- */
+
+TEST(AngleKernels, RatioIsRoundedQuotient)
+{
+    Rng rng(43);
+    auto check = [](uint32_t a, uint32_t b) {
+        const uint64_t n = static_cast<uint64_t>(a) << 32;
+        const uint64_t want = n / b + (2 * (n % b) >= b ? 1 : 0);
+        ASSERT_EQ(qv_ratio32(a, b), want) << a << " / " << b;
+    };
+    for (uint32_t b : {1u, 2u, 3u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0xFFFFFFFEu,
+                       0xC0000000u, 12345u}) {
+        check(0, b);
+        for (uint32_t d = 1; d <= 3 && d <= b; ++d)
+            check(b - d, b);
+        check(b / 2, b);
+        check(b / 3, b);
+    }
+    for (int i = 0; i < 300000; ++i) {
+        uint32_t b = rng.next32() >> (rng.next32() % 32);
+        if (b == 0)
+            b = 1;
+        uint32_t a = rng.next32() % b;
+        if (i % 3 == 0)
+            a = b - 1 - (a % 4 < b ? a % 4 : 0);
+        check(a, b);
+    }
+}
+
+/* round(sqrt v): q^2 - q < v <= q^2 + q. */
+void expect_rounded_root(uint64_t v, uint32_t q)
+{
+    const uint64_t q2 = static_cast<uint64_t>(q) * q;
+    ASSERT_TRUE(v > q2 - q || q == 0) << v << " -> " << q;
+    ASSERT_LE(v, q2 + q) << v << " -> " << q;
+}
+
+TEST(AngleKernels, RootIsCorrectlyRounded)
+{
+    Rng rng(47);
+    for (uint64_t q : {0ull, 1ull, 2ull, 3ull, 46340ull, 65535ull, 65536ull, 3037000499ull,
+                       0xFFFFFFFEull, 0x80000000ull, 0xB504F333ull}) {
+        for (uint64_t v : {q * q, q * q + q, q * q + q + 1, q * q - q, q * q - q + 1, q * q + 1,
+                           q * q - 1}) {
+            if (v <= 0xFFFFFFFDFFFFFFFFull && v + 1 != 0)
+                expect_rounded_root(v, qv_isqrt64(v));
+        }
+    }
+    expect_rounded_root(0xFFFFFFFE00000000ull, qv_isqrt64(0xFFFFFFFE00000000ull));
+    for (int i = 0; i < 300000; ++i) {
+        const uint64_t v = rng.next64() >> (rng.next32() % 64);
+        if (v <= 0xFFFFFFFE00000000ull)
+            expect_rounded_root(v, qv_isqrt64(v));
+        const uint64_t q = rng.next32() >> 1;
+        const uint64_t w = q * q + q + (i & 1);
+        expect_rounded_root(w, qv_isqrt64(w));
+    }
+}
+
+/* ---- Exact cases: the header's examples, the axes, the wraps and the worst inputs ---- */
+
+enum Fn { Atan2, Atan, Asin, Acos, Tan, Hypot };
+
+struct Case {
+    Fn fn;
+    int32_t a, b; /* x (and y first for atan2, a and b for hypot) */
+    uint32_t frac;
+    int32_t want;
+    int err;      /* errno after the call, or 0 for untouched */
+};
+
+int32_t call(const Case &c)
+{
+    switch (c.fn) {
+    case Atan2: return qv_atan2x(c.a, c.b, c.frac);
+    case Atan: return qv_atanx(c.a, c.frac);
+    case Asin: return qv_asinx(c.a, c.frac);
+    case Acos: return qv_acosx(c.a, c.frac);
+    case Tan: return qv_tanx(c.a, c.frac);
+    case Hypot: return qv_hypotx(c.a, c.b);
+    }
+    return 0;
+}
+
+TEST(Angles, ExactCases)
+{
+    const Case cases[] = {
+        /* the header's examples */
+        {Atan2, 1, 1, 16, 51472, 0},
+        {Atan2, -3, -4, 16, -163715, 0},
+        {Atan2, 5, 0, 20, 1647099, 0},
+        {Atan2, 0, -1, 30, -921707870, 0},   /* round(pi 2^30) wraps */
+        {Atan, 65536, 0, 16, 51472, 0},
+        {Atan, -131072, 0, 16, -72558, 0},
+        {Atan, kMax, 0, 0, 2, 0},
+        {Asin, 32768, 0, 16, 34315, 0},
+        {Asin, 65536, 0, 16, 102944, 0},
+        {Acos, 0, 0, 16, 102944, 0},
+        {Acos, -65536, 0, 16, 205887, 0},
+        {Acos, -1073741824, 0, 30, -921707870, 0},
+        {Tan, 51472, 0, 16, 65536, 0},
+        {Tan, 65536, 0, 16, 102066, 0},
+        {Tan, -102943, 0, 16, -1770746726, 0}, /* -6065714022 units: the low 32 bits */
+        {Tan, 355, 0, 0, 0, 0},                /* 355 is within 3e-5 of 113 pi */
+        {Hypot, 3, 4, 0, 5, 0},
+        {Hypot, 65536, 65536, 0, 92682, 0},
+        {Hypot, -7, 0, 0, 7, 0},
+        {Hypot, kMin, kMin, 0, -1257966796, 0}, /* round(2^31 sqrt 2) wraps */
+        /* the axes: exactly the rounded multiples of pi/2, 0 at the origin */
+        {Atan2, 0, 0, 16, 0, 0},
+        {Atan2, 0, 7, 31, 0, 0},
+        {Atan2, 0, -7, 16, 205887, 0},
+        {Atan2, 0, kMin, 0, 3, 0},
+        {Atan2, kMin, 0, 16, -102944, 0},
+        {Atan2, kMax, 0, 31, -921707870, 0}, /* round(pi/2 2^31) = 3373259426 wraps */
+        {Atan2, 9, 0, 0, 2, 0},
+        {Atan2, -9, 0, 0, -2, 0},
+        {Atan2, 0, -1, 31, -1843415740, 0},
+        {Atan, kMin, 0, 31, -1686629713, 0}, /* atan(-1) = -pi/4 fits */
+        {Asin, kMin, 0, 31, 921707870, 0},   /* asin(-1) = -pi/2 does not: -3373259426 wraps */
+        {Acos, kMin, 0, 31, -1843415740, 0}, /* acos(-1) = pi wraps */
+        {Acos, 1 << 16, 0, 16, 0, 0},
+        {Acos, 1, 0, 0, 0, 0},
+        {Acos, -1, 0, 0, 3, 0},
+        {Asin, 1 << 30, 0, 31, 1124419809, 0}, /* asin(1/2) = pi/6 at the table's last row */
+        {Tan, 0, 0, 31, 0, 0},
+        {Hypot, 0, 0, 0, 0, 0},
+        {Hypot, kMax, 0, 0, kMax, 0},
+        {Hypot, kMin, 0, 0, kMin, 0}, /* 2^31 wraps */
+        {Hypot, 1, 1, 0, 1, 0},       /* 1.414 */
+        {Hypot, 1, 2, 0, 2, 0},       /* 2.236 */
+        {Hypot, 2, 3, 0, 4, 0},       /* 3.606 */
+        /* domain errors */
+        {Atan2, 1, 1, 32, 0, EDOM},
+        {Atan, 1, 0, 0xFFFFFFFFu, 0, EDOM},
+        {Asin, 65537, 0, 16, 0, EDOM},
+        {Asin, -65537, 0, 16, 0, EDOM},
+        {Acos, 2, 0, 0, 0, EDOM},
+        {Acos, kMin, 0, 30, 0, EDOM},
+        {Asin, 0, 0, 32, 0, EDOM},
+        {Tan, 0, 0, 33, 0, EDOM},
+    };
+    for (const Case &c : cases) {
+        errno = kErrnoSentinel;
+        EXPECT_EQ(call(c), c.want)
+            << "fn " << c.fn << " (" << c.a << ", " << c.b << ") @" << c.frac;
+        EXPECT_EQ(errno, c.err ? c.err : kErrnoSentinel) << "fn " << c.fn << " (" << c.a << ")";
+    }
+}
+
+/* ---- Symmetries and conventions, exactly ---- */
+
+TEST(Angles, SymmetriesExact)
+{
+    Rng rng(53);
+    for (int i = 0; i < 40000; ++i) {
+        const uint32_t f = static_cast<uint32_t>(i % 32);
+        const int32_t x = i & 1 ? rng.nexti32() : rng.spread32();
+        const int32_t y = i & 2 ? rng.nexti32() : rng.spread32();
+        const int32_t xm = x == kMin ? kMax : x; /* one whose negation exists */
+        const int32_t ym = y == kMin ? kMax : y;
+        ASSERT_EQ(qv_atanx(-xm, f), neg(qv_atanx(xm, f))) << xm << " @" << f;
+        ASSERT_EQ(qv_tanx(-xm, f), neg(qv_tanx(xm, f))) << xm << " @" << f;
+        if (f < 31) {
+            ASSERT_EQ(qv_atanx(x, f), qv_atan2x(x, 1 << f, f)) << x << " @" << f;
+        }
+        if (ym != 0) {
+            ASSERT_EQ(qv_atan2x(-ym, x, f), neg(qv_atan2x(ym, x, f)))
+                << ym << ", " << x << " @" << f;
+        }
+        ASSERT_EQ(qv_hypotx(x, y), qv_hypotx(y, x));
+        ASSERT_EQ(qv_hypotx(xm, y), qv_hypotx(-xm, y));
+        /* asin, acos on [-1, 1] */
+        const int32_t s = static_cast<int32_t>(static_cast<int64_t>(x) % ((int64_t{1} << f) + 1));
+        const int32_t pi_f = qv_acosx(f == 31 ? kMin : -static_cast<int32_t>(1u << f), f);
+        ASSERT_EQ(qv_asinx(-s, f), neg(qv_asinx(s, f))) << s << " @" << f;
+        if (s != 0) {
+            ASSERT_EQ(static_cast<uint32_t>(qv_acosx(-s, f)),
+                      static_cast<uint32_t>(pi_f) - static_cast<uint32_t>(qv_acosx(s, f)))
+                << s << " @" << f;
+        }
+    }
+}
+
+/* ---- Bounded sweeps against long double: within 2 units wherever the result fits ---- */
+
+struct Judge {
+    long double worst = 0;
+    void operator()(const char *what, int32_t got, long double exact, int32_t a, int32_t b,
+                    uint32_t f)
+    {
+        const long double err = wrapped_error(got, exact);
+        worst = std::fmax(worst, err);
+        ASSERT_LE(err, 2.0L) << what << " (" << a << ", " << b << ") @" << f << " got " << got
+                             << " exact " << static_cast<double>(exact);
+    }
+};
+
+TEST(Angles, SweepWithinTwoUnits)
+{
+    Rng rng(59);
+    Judge atan2j, atanj, asinj, acosj, tanj;
+    for (int i = 0; i < 120000; ++i) {
+        const uint32_t f = static_cast<uint32_t>(i % 32);
+        const long double u = unit(f);
+        const int32_t x = i & 1 ? rng.nexti32() : rng.spread32() * (i & 2 ? -1 : 1);
+        const int32_t y = i & 4 ? rng.nexti32() : rng.spread32() * (i & 8 ? -1 : 1);
+        errno = kErrnoSentinel;
+        const long double a2 = std::atan2(static_cast<long double>(y), x) * u;
+        atan2j("atan2", qv_atan2x(y, x, f), a2, y, x, f);
+        atanj("atan", qv_atanx(x, f), std::atan(x / u) * u, x, 0, f);
+        const int32_t s = static_cast<int32_t>(static_cast<int64_t>(x) % ((int64_t{1} << f) + 1));
+        asinj("asin", qv_asinx(s, f), std::asin(s / u) * u, s, 0, f);
+        acosj("acos", qv_acosx(s, f), std::acos(s / u) * u, s, 0, f);
+        ASSERT_EQ(errno, kErrnoSentinel);
+        /* tan: 2 units or 2^-29 of the result, where it fits */
+        const long double t = std::tan(x / u) * u;
+        if (std::fabs(t) < 2147483647.0L) {
+            const long double bound = std::fmax(2.0L, std::ldexp(std::fabs(t), -29));
+            const int32_t got = qv_tanx(x, f);
+            ASSERT_LE(std::fabs(got - t), bound) << "tan " << x << " @" << f << " got " << got;
+            tanj.worst = std::fmax(tanj.worst, std::fabs(got - t) / bound * 2);
+        }
+    }
+    EXPECT_GT(atan2j.worst, 0.5L);
+    EXPECT_GT(tanj.worst, 0.5L);
+}
+
+/* hypot: the correctly rounded root, edges and random pairs. */
+TEST(Angles, HypotCorrectlyRounded)
+{
+    Rng rng(61);
+    auto check = [](int32_t a, int32_t b) {
+        const uint64_t ua = a < 0 ? 0u - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
+        const uint64_t ub = b < 0 ? 0u - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
+        const uint64_t s = ua * ua + ub * ub;
+        errno = kErrnoSentinel;
+        const uint32_t got = static_cast<uint32_t>(qv_hypotx(a, b));
+        ASSERT_EQ(errno, kErrnoSentinel);
+        expect_rounded_root(s, got);
+    };
+    const int32_t edges[] = {0, 1, -1, 2, 3, 46340, 46341, 65535, 65536, kMax, kMin, kMin + 1,
+                             1 << 30, (1 << 30) + 1, -(1 << 30), 1518500249, 1518500250};
+    for (int32_t a : edges)
+        for (int32_t b : edges)
+            check(a, b);
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t a = i & 1 ? rng.nexti32() : rng.spread32();
+        const int32_t b = i & 2 ? rng.nexti32() : rng.spread32();
+        check(a, b);
+        check(a, a); /* y = x */
+    }
+}
+
+/* The C++ wrappers pass their arguments through: the same bits and errno as the C functions. */
+template <unsigned F> void expect_wrappers_match(Rng &rng)
+{
+    using X = qv::fixed<F>;
+    for (int i = 0; i < 300; ++i) {
+        const int32_t a = rng.spread32() * (i & 1 ? -1 : 1), b = rng.nexti32();
+        const X x = X::from_raw(a), y = X::from_raw(b);
+        EXPECT_EQ(qv::atan2(x, y).raw(), qv_atan2x(a, b, F));
+        EXPECT_EQ(atan(x).raw(), qv_atanx(a, F)); /* found by argument-dependent lookup */
+        errno = 0;
+        EXPECT_EQ(qv::asin(x).raw(), qv_asinx(a, F));
+        const int err = errno;
+        errno = 0;
+        EXPECT_EQ(qv_asinx(a, F), qv::asin(x).raw());
+        EXPECT_EQ(errno, err);
+        EXPECT_EQ(qv::acos(x).raw(), qv_acosx(a, F));
+        EXPECT_EQ(qv::tan(x).raw(), qv_tanx(a, F));
+        EXPECT_EQ(qv::hypot(x, y).raw(), qv_hypotx(a, b));
+    }
+}
+
+TEST(Angles, CppWrappersMatchTheCFunctions)
+{
+    Rng rng(67);
+    expect_wrappers_match<0>(rng);
+    expect_wrappers_match<16>(rng);
+    expect_wrappers_match<30>(rng);
+    expect_wrappers_match<31>(rng);
+}
+
+} // namespace
