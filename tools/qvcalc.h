@@ -123,6 +123,10 @@ struct Func {
     bool sampled() const;
 };
 
+/* The shapes whose exact value depends on the function (a reference in kReferences); the others
+ * re-express their argument, whose own value is the exact one. */
+bool needs_reference(Shape s);
+
 const std::vector<Func> &functions();
 /* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */
 const Func *find_function(std::string name);
@@ -149,12 +153,25 @@ struct Options {
     bool from_given = false, to_given = false, log_spacing = false, y_given = false;
     bool help = false;
     long points = 1000;
+    /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
+    bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
+    bool points_given = false, svg_given = false;
+    std::vector<unsigned> fracs;
+    std::vector<std::string> only; /* --functions */
+    std::string bounds;
+    long long samples = 100000000;
+    unsigned threads = 0;
 };
 
 /* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
 bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
+/* The plots the report links, written into opt.svg_dir; false (after the message) when one
+ * cannot be written. */
+bool report_plots(const Options &opt, std::string *links);
+int run_sweep_all(const Options &opt);
+int run_report_exhaustive(const Options &opt);
 
 /* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */
 
