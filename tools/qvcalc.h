@@ -149,12 +149,25 @@ struct Options {
     bool from_given = false, to_given = false, log_spacing = false, y_given = false;
     bool help = false;
     long points = 1000;
+    /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
+    bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
+    bool points_given = false, svg_given = false;
+    std::vector<unsigned> fracs;
+    std::vector<std::string> only; /* --functions */
+    std::string bounds;
+    long long samples = 100000000;
+    unsigned threads = 0;
 };
 
 /* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
 bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
+/* The plots the report links, written into opt.svg_dir; false (after the message) when one
+ * cannot be written. */
+bool report_plots(const Options &opt, std::string *links);
+int run_sweep_all(const Options &opt);
+int run_report_exhaustive(const Options &opt);
 
 /* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */
 

@@ -90,6 +90,27 @@ bool looks_like_number(const std::string &a)
     return rest == "inf" || rest == "infinity" || rest == "nan";
 }
 
+/* "0,8,16" or "0-31" or a mix: fraction counts in the order given, each once. */
+std::vector<unsigned> parse_fracs(const std::string &v)
+{
+    std::vector<unsigned> out;
+    const auto bad = [&]() { fail("--fracs takes counts 0 to 31 such as 0,8,16 or 0-31, not '" + shown(v) + "'"); };
+    for (std::size_t at = 0; at <= v.size();) {
+        const std::size_t comma = std::min(v.find(',', at), v.size());
+        const std::string item = v.substr(at, comma - at);
+        const std::size_t dash = item.find('-');
+        long lo = 0, hi = 0;
+        if (!parse_count(item.substr(0, dash), 0, 31, &lo) ||
+            !parse_count(dash == std::string::npos ? item : item.substr(dash + 1), 0, 31, &hi) || lo > hi)
+            bad();
+        for (long f = lo; f <= hi; ++f)
+            if (std::find(out.begin(), out.end(), static_cast<unsigned>(f)) == out.end())
+                out.push_back(static_cast<unsigned>(f));
+        at = comma + 1;
+    }
+    return out;
+}
+
 /* Options are "-f N", "-fN", "--frac N" or "--frac=N"; "--" ends them, so that every later word
  * is an argument. Each is checked against the mode here and against the function in run_calc. */
 Options parse_options(int argc, char **argv, int first, unsigned mode)
@@ -112,6 +133,10 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         {nullptr, "--to", kSweep},        {nullptr, "--points", kSweep},
         {nullptr, "--svg", kSweep},       {nullptr, "--y", kSweep},
         {nullptr, "--log", kSweep},       {nullptr, "--svg-dir", kReport},
+        {nullptr, "--all", kSweep},       {nullptr, "--exhaustive", kReport},
+        {nullptr, "--fracs", kReport},    {nullptr, "--functions", kReport},
+        {nullptr, "--samples", kReport},  {nullptr, "--bounds", kReport},
+        {nullptr, "--threads", kSweep | kReport},
     };
     bool options_end = false;
     for (int i = first; i < argc; ++i) {
@@ -152,10 +177,10 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         if ((option->modes & mode) == 0)
             fail(std::string("option ") + option->longname + " does not apply here (try --help)");
         const std::string name = option->longname;
-        if (name == "--log") {
+        if (name == "--log" || name == "--all" || name == "--exhaustive") {
             if (attached)
-                fail("option --log takes no value");
-            o.log_spacing = true;
+                fail("option " + name + " takes no value");
+            (name == "--log" ? o.log_spacing : name == "--all" ? o.all : o.exhaustive) = true;
             continue;
         }
         if (!attached) {
@@ -187,16 +212,33 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         } else if (name == "--to") {
             o.to = v;
             o.to_given = true;
-        } else if (name == "--points")
+        } else if (name == "--points") {
             o.points = count(a, v, 1, 1000000);
-        else if (name == "--svg" || name == "--svg-dir") {
+            o.points_given = true;
+        } else if (name == "--svg" || name == "--svg-dir") {
             if (v.empty())
                 fail("option " + name + " needs a " + (name == "--svg" ? "file" : "directory") + " name, not ''");
             (name == "--svg" ? o.svg : o.svg_dir) = v;
+            o.svg_given = o.svg_given || name == "--svg";
         } else if (name == "--y") {
             o.y = v;
             o.y_given = true;
-        }
+        } else if (name == "--fracs") {
+            o.fracs = parse_fracs(v);
+            o.fracs_given = true;
+        } else if (name == "--functions") {
+            for (std::size_t at = 0; at <= v.size();) {
+                const std::size_t comma = std::min(v.find(',', at), v.size());
+                o.only.push_back(v.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else if (name == "--samples") {
+            o.samples = count(a, v, 0, 2000000000L);
+            o.samples_given = true;
+        } else if (name == "--bounds")
+            o.bounds = v;
+        else if (name == "--threads")
+            o.threads = static_cast<unsigned>(count(a, v, 0, 1024));
     }
     if (o.yfrac_opt.empty())
         o.ctx.yf = o.ctx.f;
@@ -408,6 +450,14 @@ void print_help()
         "  qvcalc report [--svg-dir DIR]\n"
         "      Markdown accuracy table of every function at 0, 8, 16, 24, 30 and 31 fraction bits;\n"
         "      with --svg-dir, also writes the plots it links into DIR.\n"
+        "  qvcalc sweep FUNC -f N --all [--threads T]\n"
+        "      Every 2^32 input of a one-argument function, on all cores.\n"
+        "  qvcalc report --exhaustive [--fracs LIST] [--functions LIST] [--samples N]\n"
+        "                [--bounds FILE] [--threads T] [--svg-dir DIR]\n"
+        "      The accuracy document: every input of each one-argument function at each count of\n"
+        "      LIST (default 0,8,16,24,30,31; ranges such as 0-31 too), N seeded samples of each\n"
+        "      two-argument function (default 10^8, 0 for none), each bound of FILE checked\n"
+        "      (exit status 3 if one is broken), T threads (default: every core).\n"
         "  qvcalc FUNC --help   how to call FUNC;   qvcalc --version\n"
         "\n"
         "Arguments:\n"
