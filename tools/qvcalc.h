@@ -123,6 +123,10 @@ struct Func {
     bool sampled() const;
 };
 
+/* The shapes whose exact value depends on the function (a reference in kReferences); the others
+ * re-express their argument, whose own value is the exact one. */
+bool needs_reference(Shape s);
+
 const std::vector<Func> &functions();
 /* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */
 const Func *find_function(std::string name);
