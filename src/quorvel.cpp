@@ -378,29 +378,33 @@ qv_fixed_t qv_subx_sat(qv_fixed_t a, qv_fixed_t b)
 
 /* qv_mulx's word where the rounded product R = floor(p / 2^k + 1/2) fits, k the shift qv_mulx
  * applies (0 for count 0, else ((count - 1) mod 64) + 1). With t = p + 2^(k-1) (t = p for
- * k = 0), R = t >> k fits exactly when t >> (31 + k) is 0 or -1. For k >= 32 it always fits:
- * |p| <= 2^62 bounds |R| by 2^30 + 1/2. For 1 <= k <= 31 the test reads the high word of t
- * only: t >> (31 + k) = hi(t) >> (k - 1). An out-of-range R has the sign of p. */
+ * k = 0), R = t >> k fits exactly when t >> (31 + k) is 0 or -1. For 1 <= k <= 31 that reads
+ * the high word of t alone, t >> (31 + k) = hi(t) >> (k - 1), and hi(t) is hi(p) plus the carry
+ * of lo(p) + 2^(k-1): no 64-bit shift. For k >= 32 it always fits: |p| <= 2^62 bounds |R| by
+ * 2^30 + 1/2. For k = 0 the plain product fits when its high word is the sign extension of its
+ * low word. An R out of range has the sign of p. */
 qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
-    const int32_t r = mul_round(a, b, frac);
-    const uint32_t k = frac == 0 ? 0 : ((frac - 1) & 63) + 1;
-    if (k >= 32)
-        return r;
-    const int64_t p = static_cast<int64_t>(a) * b;
+    const uint64_t p = static_cast<uint64_t>(static_cast<int64_t>(a) * b);
+    const uint32_t lo = static_cast<uint32_t>(p);
+    const int32_t hi = static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
+    /* R fits at k = s + 1, 0 <= s <= 30. */
+    const auto fits_at = [lo, hi](uint32_t s) {
+        const uint32_t carry = lo + (1u << s) < lo ? 1u : 0u;
+        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(hi) + carry) >> s;
+        return static_cast<uint32_t>(top) + 1u <= 1u;
+    };
+    const uint32_t s = frac - 1u;
     bool fits;
-    if (k == 0) {
-        /* The plain product fits when its high word is the sign extension of its low word. */
-        const uint32_t hi_p = static_cast<uint32_t>(static_cast<uint64_t>(p) >> 32);
-        fits = static_cast<int32_t>(hi_p) == (r >> 31);
-    } else {
-        const uint64_t t = static_cast<uint64_t>(p) + (uint64_t{1} << (k - 1));
-        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(t >> 32)) >> (k - 1);
-        fits = static_cast<uint32_t>(top) + 1u <= 1u;
-    }
+    if (s < 31) /* counts 1..31, the common case */
+        fits = fits_at(s);
+    else if (frac == 0)
+        fits = hi == (static_cast<int32_t>(lo) >> 31);
+    else /* counts of 32 or more: k = (s mod 64) + 1 */
+        fits = (s & 63u) >= 31 || fits_at(s & 63u);
     if (!fits)
-        return p < 0 ? INT32_MIN : INT32_MAX;
-    return r;
+        return clamp_by_sign(hi);
+    return mul_round(a, b, frac);
 }
 
 /* qv_divx's word where its quotient q = trunc(D / b) fits, D = a 2^(frac mod 64) + h the 64-bit
