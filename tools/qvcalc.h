@@ -49,7 +49,7 @@ enum class Shape {
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
     X_FRAC_N_TO_TEXT, TEXT_FRAC,
 };
-enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
+enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, quotient, power };
 
 /* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
  * integer, a float, a double, or text passed as it is. */
@@ -122,6 +122,10 @@ struct Func {
     /* Sampled by sweeps and the report: approximate and with a reference. */
     bool sampled() const;
 };
+
+/* The shapes whose exact value depends on the function (a reference in kReferences); the others
+ * re-express their argument, whose own value is the exact one. */
+bool needs_reference(Shape s);
 
 const std::vector<Func> &functions();
 /* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */

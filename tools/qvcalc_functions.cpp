@@ -57,6 +57,10 @@ const Reference kReferences[] = {
     {"divx", "A / B (B with --yfrac bits), rounded", nullptr, ref_div, false},
     {"invx", "1 / X, truncated, with its record", ref_inv, nullptr, false},
     {"rdivx", "A / X through the record of inv X", nullptr, ref_div, false},
+    {"addx_sat", "A + B, saturating", nullptr, ref_add, true},
+    {"subx_sat", "A - B, saturating", nullptr, ref_sub, true},
+    {"mulx_sat", "A * B (B with --yfrac bits), rounded, saturating", nullptr, ref_mul, false},
+    {"divx_sat", "A / B (B with --yfrac bits), rounded, saturating", nullptr, ref_div, false},
     {"ftox", "float V (read as a float) to fixed, saturating", nullptr, nullptr, true},
     {"dtox", "double V to fixed, saturating", nullptr, nullptr, true},
     {"xtof", "X as a float", nullptr, nullptr, true},
@@ -269,7 +273,9 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
     {
         Outcome o;
-        std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(c.digits)) + 1, '\0');
+        /* Room for any text of this shape: qv_xtoa needs QV_XTOA_BUFSIZE(digits); a fixed-point
+         * writer with `digits` decimals needs at most 13 more (sign, ten digits, point, NUL). */
+        std::vector<char> buf(static_cast<std::size_t>(c.digits) + 32, '\0');
         const int n = traced(o.err, [&] { return F(buf.data(), in[0].raw, c.f, c.digits); });
         if (n >= 0 && static_cast<std::size_t>(n) < buf.size())
             o.text.assign(buf.data(), static_cast<std::size_t>(n));
@@ -382,7 +388,8 @@ const char *domain_name(Domain d)
         QVCALC_DOMAIN(any) QVCALC_DOMAIN(integer) QVCALC_DOMAIN(positive) QVCALC_DOMAIN(angle)
         QVCALC_DOMAIN(unit)
         QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
-        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
+        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(quotient)
+        QVCALC_DOMAIN(power)
 #undef QVCALC_DOMAIN
     }
     return "?";
@@ -401,9 +408,24 @@ const char *domain_summary(Domain d)
     case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
     case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
     case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
+    case Domain::quotient: return "b as for divisor, a = b q with q uniform in +-2^(30 - frac)";
     case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
     }
     return "?";
+}
+
+bool needs_reference(Shape s)
+{
+    switch (s) {
+    case Shape::X_FRAC:
+    case Shape::X_X:
+    case Shape::X_X_FRAC:
+    case Shape::X_Y_SCALE:
+    case Shape::X_FRAC_REC:
+    case Shape::X_REC:
+    case Shape::X_FRAC_Y_FRAC: return true;
+    default: return false;
+    }
 }
 
 bool Func::sampled() const

@@ -545,7 +545,7 @@ void print_function_help(const Func &fn)
         std::printf("  float counterpart: %s\n", counterpart_text(fn.counterpart).c_str());
     if (sweepable(fn))
         std::printf("  error over a range: qvcalc sweep %s [options] (see qvcalc --help)\n", fn.shortname.c_str());
-    else if (fn.ref == nullptr || (fn.ref->one == nullptr && fn.ref->two == nullptr && !fn.ref->exact))
+    else if (needs_reference(fn.shape) && (fn.ref == nullptr || (fn.ref->one == nullptr && fn.ref->two == nullptr)))
         std::printf("  qvcalc has no reference for it: results are shown, not judged\n");
 }
 
