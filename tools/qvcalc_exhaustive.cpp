@@ -1080,6 +1080,10 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                             w >> g.ok[gi] >> g.max_abs[gi] >> g.max_rel[gi] >> g.max_ratio[gi];
                     }
                 }
+                if (secs < 0 && o.cached_only) {
+                    body += fmt("| %s | %u | %s | not run | | | | | | | | | |\n", b.name, f, b.domain);
+                    continue;
+                }
                 if (secs < 0) {
                     s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
                                       b.group != nullptr ? &g : nullptr);
