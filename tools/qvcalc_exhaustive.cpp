@@ -1119,8 +1119,13 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     }
             }
         }
-        out += fmt("%s samples per row at each frac of the tables above, %s in all.\n\n", count(o.samples).c_str(),
-                   seconds(pairs_secs).c_str());
+        out += fmt("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
+                   "compares each error with the bound proven in quorvel.h: half a unit for mul and div; "
+                   "2^-28 of the quotient plus half a unit for a reciprocal record; for pow, the exact power "
+                   "times 2^d (1 + m), truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and "
+                   "|m| <= 3 2^-31 (g = 30 for |log2 x| < 2, one less per doubling, 26 from 16). A ratio "
+                   "of at most 1 means every sample kept its bound.\n\n",
+                   count(o.samples).c_str(), seconds(pairs_secs).c_str());
         (void)t_pairs;
         out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
                "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
@@ -1128,7 +1133,10 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         out += "\n### pow: error against |y · log2 x|\n\n";
         out += "The \"pow (any y)\" samples of every frac above, grouped by the octave of |y · log2 x| (the "
                "exponent 2^(y log2 x) is evaluated at); the relative error is over results of 2^30 units or more, "
-               "in units of 2^-31:\n\n";
+               "in units of 2^-31. The error does not follow |y · log2 x| itself: the logarithm's error is "
+               "absolute (2^-(g+1) plus 3 units of 2^-31) and y multiplies it, so the relative error grows with "
+               "|y| · max(1, |log2 x|) · 2^-31, and x near 1 with a large |y| errs as much as any x of its "
+               "octave (hence the large errors in the small octaves).\n\n";
         out += "| \\|y · log2 x\\| | judged | max \\|error\\|, units | max relative error, 2^-31 | max \\|error\\| ÷ bound |\n"
                "|---|---:|---:|---:|---:|\n";
         for (int i = 0; i < 64; ++i)
