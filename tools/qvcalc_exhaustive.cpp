@@ -793,6 +793,11 @@ double since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 std::string max_text(const Stats &s) { return s.ok ? fmt("%.2Lf", s.max_abs) : "–"; }
+/* Rounded down, so that a ratio just under 1 never reads as 1; above 1 in bold, in full. */
+std::string ratio_text(ld r)
+{
+    return r > 1 ? fmt("**%.9Lf**", r) : fmt("%.4Lf", std::floor(r * 10000) / 10000);
+}
 
 struct UnaryRow {
     const Unary *fn;
@@ -1107,7 +1112,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                             s.ok ? (value(s.at, f) + ", " + value(s.at_b, yf)).c_str() : "–",
                             s.ok ? fmt("%.2Lf .. %.2Lf", s.min_err, s.max_err).c_str() : "–",
                             s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
-                            b.bound != nullptr ? fmt("%.4Lf", s.max_ratio).c_str() : "–",
+                            b.bound != nullptr ? ratio_text(s.max_ratio).c_str() : "–",
                             count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
                             seconds(secs).c_str());
                 if (std::string(b.name) == "pow (any y)")
@@ -1141,9 +1146,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                "|---|---:|---:|---:|---:|\n";
         for (int i = 0; i < 64; ++i)
             if (all_groups.ok[i] != 0)
-                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %.4Lf |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
+                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %s |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
                            all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
-                           all_groups.max_ratio[i]);
+                           ratio_text(all_groups.max_ratio[i]).c_str());
     }
     out += fmt("\nThis run: %s (rows read from a cache count their own time above).\n", seconds(since(t_all)).c_str());
     return out;
