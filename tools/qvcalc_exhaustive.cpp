@@ -389,7 +389,10 @@ Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned t
     const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
     std::vector<Stats> parts(chunks);
     std::vector<GroupStats> gparts(fn.group != nullptr && groups != nullptr ? chunks : 0);
-    const std::uint64_t seed = mix(0x5eedu + frac * 977u + std::hash<std::string>{}(fn.name));
+    std::uint64_t name_hash = 0xcbf29ce484222325u; /* FNV-1a: the same on every host */
+    for (const char *c = fn.name; *c != '\0'; ++c)
+        name_hash = (name_hash ^ static_cast<unsigned char>(*c)) * 0x100000001b3u;
+    const std::uint64_t seed = mix(0x5eedu + frac * 977u + name_hash);
     run_chunks(chunks, threads, label, n, [&](std::uint64_t c) {
         Stats s;
         GroupStats *g = gparts.empty() ? nullptr : &gparts[c];
@@ -914,7 +917,6 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     const unsigned hw = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
 
     std::vector<UnaryRow> rows;
-    const auto t_unary = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string, UnaryRow>> cached;
     if (!o.cache.empty()) {
         std::ifstream in(o.cache);
@@ -946,7 +948,6 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 out << cache_line(u->name, f, s, rows.back().secs);
             }
         }
-    (void)t_unary;
 
     /* The tables show the headline counts among those measured (all of them if none is one);
      * the bounds below use every count. */
@@ -1054,9 +1055,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     }
 
     if (o.samples != 0) {
-        const auto t_pairs = std::chrono::steady_clock::now();
         out += "\n## Two-argument functions: seeded samples\n\n";
-        std::string body, growth;
+        std::string body;
         GroupStats all_groups;
         double pairs_secs = 0;
         for (const Binary &b : binary_functions()) {
@@ -1131,7 +1131,6 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                    "|m| <= 3 2^-31 (g = 30 for |log2 x| < 2, one less per doubling, 26 from 16). A ratio "
                    "of at most 1 means every sample kept its bound.\n\n",
                    count(o.samples).c_str(), seconds(pairs_secs).c_str());
-        (void)t_pairs;
         out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
                "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
         out += "|---|---:|---|---:|---:|---|---|---:|---:|---:|---:|---:|---:|\n" + body;
