@@ -1295,10 +1295,11 @@ namespace {
 template <std::size_t N, int E1, int SH, bool Falling>
 inline uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
 {
-    const int64_t hs = static_cast<int32_t>(h32 >> 1);
+    const int32_t hs = static_cast<int32_t>(h32 >> 1);
     uint32_t acc = c[N];
     for (std::size_t k = N - 1; k >= 1; --k)
-        acc = c[k] + static_cast<uint32_t>((static_cast<int32_t>(acc) * hs) >> (32 + SH));
+        acc = c[k] + static_cast<uint32_t>(
+                         (static_cast<int64_t>(static_cast<int32_t>(acc)) * hs) >> (32 + SH));
     const uint64_t d = hi(acc, h32) >> (E1 - 35);
     const uint64_t c0 = (static_cast<uint64_t>(c[0]) << 3) | (c[N] & 7u);
     return Falling ? c0 - d : c0 + d;
@@ -1309,11 +1310,20 @@ inline uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
 constexpr uint64_t kHalfPi35 = 0xC90FDAA22u;
 constexpr uint64_t kPi35 = 2 * kHalfPi35;
 
-/* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit). */
+/* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit).
+ * With k = 34 - frac, t = v >> k keeps one bit below the result: its low word comes from the two
+ * words of v (k < 32) or the high one alone (k = 32..34, frac 0..2), and the bit above that low
+ * word, bit k of the high word, becomes bit 31 of t >> 1. */
 inline uint32_t round35(uint64_t v, uint32_t frac)
 {
-    const uint64_t t = v >> (34 - frac);
-    return static_cast<uint32_t>((t >> 1) + (t & 1u));
+    const uint32_t k = 34 - frac;
+    const uint32_t vh = static_cast<uint32_t>(v >> 32);
+    if (k >= 32) [[unlikely]] {
+        const uint32_t t = vh >> (k - 32);
+        return (t >> 1) + (t & 1u);
+    }
+    const uint32_t t = qv_shr64_low(vh, static_cast<uint32_t>(v), k);
+    return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
 }
 
 /* Leading zero bits of a nonzero 64-bit value, from the two words. */
@@ -1323,14 +1333,16 @@ inline uint32_t clz64(uint64_t v)
     return h ? clz32(h) : 32 + clz32(static_cast<uint32_t>(v));
 }
 
-/* round(2^32 a / b) for 0 <= a < b (ties up), without division: the result is below 2^32 - 1.
- * b is normalised to c = b << d (bit 31 set), a to n = a << d < c. The reciprocal estimate is the
- * one of qv_invx: y2 within -1/2..+3 units of 2^62 / c (first estimate from qv_recip_tab, two
- * Newton steps). y = y2 - 4 lies below 2^62 / c, so t = floor(n y / 2^30) never exceeds the
- * quotient and the remainder R = n 2^32 + c/2 - t c is in [0, 20c). One correction
- * k = floor((R >> 5) y / 2^57), which is floor(R / c) or one less, leaves R in [0, 2c), and a
- * last comparison makes t = floor((n 2^32 + c/2) / c) exactly. */
-inline uint32_t ratio32(uint32_t a, uint32_t b)
+/* 2^32 a / b for 0 <= a < b without division. b is normalised to c = b << d (bit 31 set), a to
+ * n = a << d < c. The reciprocal estimate is the one of qv_invx: y2 within -1/2..+3 units of
+ * 2^62 / c (first estimate from qv_recip_tab, two Newton steps; exact for a power of two).
+ * Short form (Exact = false): floor(n y2 / 2^30), held below 2^32: within -3..+12 units of the
+ * quotient, and exact for a power of two b; enough for the angles up to frac 26.
+ * Exact form: round(2^32 a / b), ties up, below 2^32 - 1. y = y2 - 4 lies below 2^62 / c, so
+ * t = floor(n y / 2^30) never exceeds the quotient and the remainder R = n 2^32 + c/2 - t c is
+ * in [0, 20c). One correction k = floor((R >> 5) y / 2^57), which is floor(R / c) or one less,
+ * leaves R in [0, 2c), and a last comparison makes t = floor((n 2^32 + c/2) / c) exactly. */
+template <bool Exact> inline uint32_t ratio32(uint32_t a, uint32_t b)
 {
     const uint32_t d = clz32(b);
     const uint32_t c = b << d;
@@ -1338,7 +1350,12 @@ inline uint32_t ratio32(uint32_t a, uint32_t b)
     const uint32_t i = (c >> 23) & 0xFFu;
     const uint32_t y0 = qv_recip_tab[i] + 256u + (i == 0 ? 1u : 0u);
     const uint32_t y1 = (y0 << 23) - q31(c, (y0 * y0) << 13);
-    const uint32_t y = 2u * y1 - q31(c, q31(y1, y1)) - 4u;
+    const uint32_t y2 = 2u * y1 - q31(c, q31(y1, y1));
+    if (!Exact) {
+        const uint64_t t = (static_cast<uint64_t>(n) * y2) >> 30;
+        return t >> 32 ? 0xFFFFFFFFu : static_cast<uint32_t>(t);
+    }
+    const uint32_t y = y2 - 4u;
     uint32_t t = static_cast<uint32_t>((static_cast<uint64_t>(n) * y) >> 30);
     uint64_t r = (static_cast<uint64_t>(n) << 32) + (c >> 1) - static_cast<uint64_t>(t) * c;
     const uint32_t k = hi(static_cast<uint32_t>(r >> 5), y) >> 25;
@@ -1349,11 +1366,13 @@ inline uint32_t ratio32(uint32_t a, uint32_t b)
 
 /* round(sqrt(v)) for 0 <= v <= 2^64 - 2^33, exactly (no tie is possible for an integer v).
  * v = m 2^-2s with m = v << 2s in [2^62, 2^64); the root kernel gives r ~ sqrt(m) from the top
- * word (y = 2^31 / sqrt(V) of its mantissa, two Newton steps, r = q31(y, a) held below 2^32),
- * within about 11 units. One Newton step on the exact residual D = m - r^2 (|D| < 2^37;
- * D/(2r) = D y / 2^63, or / 2^64 where the kernel folded in sqrt 2) brings it within 0.6 units,
- * q = r1 >> s within one unit of the rounded root, and the residual v - q^2 against (-q, q]
- * settles it: q^2 - q < v <= q^2 + q exactly when q = round(sqrt(v)). */
+ * word (y = 2^31 / sqrt(V) of its mantissa a, two Newton steps, r = q31(y, a) held below 2^32),
+ * within 12 units. One Newton step on the exact residual D = m - r^2 (|D| < 2^37) adds
+ * D / (2r) = D y / 2^63 (2^64 where the kernel folded in sqrt 2), formed from the high word of
+ * (D >> 6) (y >> 1) (or y >> 2) and rounded: r1 is within 0.51 units of sqrt(m) (held below
+ * 2^32 where sqrt(m) rounds to 2^32), q = r1 >> s within one unit of the rounded root, and the
+ * residual v - q^2 against (-q, q] settles it: q^2 - q < v <= q^2 + q exactly when
+ * q = round(sqrt(v)). */
 inline uint32_t isqrt64_round(uint64_t v)
 {
     if (v == 0)
@@ -1364,17 +1383,19 @@ inline uint32_t isqrt64_round(uint64_t v)
     const uint32_t odd = mh >> 31;
     const uint32_t a = odd ? mh : mh << 1;
     const uint32_t y = qv_rsqrt_core(a, static_cast<int32_t>(odd), 2);
-    /* sqrt(m) reaches 2^32 - 1/2 where m nears 2^64: r is held to 32 bits there (the Newton
-     * step below corrects the one unit) */
+    /* sqrt(m) reaches 2^32 - 1/2 where m nears 2^64: r is held to 32 bits there */
     const uint64_t r64 = (static_cast<uint64_t>(y) * a) >> 31;
-    const uint32_t r = r64 >> 32 ? 0xFFFFFFFFu : static_cast<uint32_t>(r64);
+    const uint32_t r = static_cast<uint32_t>(r64) | (0u - static_cast<uint32_t>(r64 >> 32));
     const int64_t dm = static_cast<int64_t>(m - static_cast<uint64_t>(r) * r);
-    const int64_t p = static_cast<int64_t>(static_cast<int32_t>(dm >> 6)) *
-                      static_cast<int32_t>(y >> 1);
-    const uint32_t sh = 56 + odd;
-    const int64_t corr = (p + (int64_t{1} << (sh - 1))) >> sh;
-    const uint64_t r1 = static_cast<uint64_t>(static_cast<int64_t>(r) + corr);
-    uint32_t q = static_cast<uint32_t>(r1 >> (z >> 1));
+    const int32_t d6 = static_cast<int32_t>(dm >> 6);
+    const int32_t yh = static_cast<int32_t>(y >> (1 + odd));
+    const int32_t ph = static_cast<int32_t>((static_cast<int64_t>(d6) * yh) >> 32);
+    const int32_t corr = (ph + (1 << 23)) >> 24;
+    /* r >= 2^31 and |corr| <= 12: a sum below 2^30 has wrapped past 2^32 */
+    uint32_t r1 = r + static_cast<uint32_t>(corr);
+    if (r1 < 0x40000000u)
+        r1 = 0xFFFFFFFFu;
+    uint32_t q = r1 >> (z >> 1);
     const int64_t e = static_cast<int64_t>(v - static_cast<uint64_t>(q) * q);
     if (e > static_cast<int64_t>(q))
         ++q;
@@ -1390,13 +1411,17 @@ inline uint64_t atan35(uint32_t t)
 }
 
 /* atan2(a, b) for magnitudes a, b not both 0, in [0, pi/2] with 35 fraction bits: the ratio of
- * the smaller to the larger (2^32 - 1 for equal ones), then pi/2 - atan where a > b. */
-inline uint64_t angle35(uint32_t a, uint32_t b)
+ * the smaller to the larger (2^32 - 1 for equal ones), then pi/2 - atan where a > b. The ratio
+ * is exact from frac 27 up; below, its error of at most 12 units of 2^-32 stays under 0.2 units
+ * of the result. */
+inline uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
 {
     const bool steep = a > b;
     const uint32_t lo = steep ? b : a;
     const uint32_t top = steep ? a : b;
-    const uint32_t t = lo == top ? 0xFFFFFFFFu : ratio32(lo, top);
+    const uint32_t t = lo == top       ? 0xFFFFFFFFu
+                       : frac >= 27 ? ratio32<true>(lo, top)
+                                      : ratio32<false>(lo, top);
     const uint64_t th = atan35(t);
     return steep ? kHalfPi35 - th : th;
 }
@@ -1446,9 +1471,9 @@ uint64_t qv_angle_seg35(uint32_t table, uint32_t row, uint32_t h)
     }
 }
 
-uint32_t qv_ratio32(uint32_t a, uint32_t b)
+uint32_t qv_ratio32(uint32_t a, uint32_t b, uint32_t exact)
 {
-    return ratio32(a, b);
+    return exact ? ratio32<true>(a, b) : ratio32<false>(a, b);
 }
 
 uint32_t qv_isqrt64(uint64_t v)
@@ -1466,7 +1491,7 @@ qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac)
     const uint32_t ay = magnitude(y), ax = magnitude(x);
     if ((ay | ax) == 0)
         return 0;
-    uint64_t a = angle35(ay, ax);
+    uint64_t a = angle35(ay, ax, frac);
     if (x < 0)
         a = kPi35 - a;
     return apply_sign(round35(a, frac), y < 0);
@@ -1484,7 +1509,7 @@ qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac)
     if (ax < one)
         a = atan35((ax << 1) << (31 - frac));
     else
-        a = angle35(ax, one);
+        a = angle35(ax, one, frac);
     return apply_sign(round35(a, frac), x < 0);
 }
 
@@ -1559,7 +1584,7 @@ qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac)
         const uint64_t en = e << z;
         const uint32_t eh = static_cast<uint32_t>(en >> 32);
         const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
-        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32(0u - c, c);
+        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
         const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
                             (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
         const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);

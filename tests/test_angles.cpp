@@ -106,13 +106,19 @@ TEST(AngleTables, StatedErrorBounds)
 
 /* ---- Kernels: the division-free ratio and the rounded root are exact ---- */
 
-TEST(AngleKernels, RatioIsRoundedQuotient)
+TEST(AngleKernels, RatioExactAndShort)
 {
     Rng rng(43);
     auto check = [](uint32_t a, uint32_t b) {
         const uint64_t n = static_cast<uint64_t>(a) << 32;
         const uint64_t want = n / b + (2 * (n % b) >= b ? 1 : 0);
-        ASSERT_EQ(qv_ratio32(a, b), want) << a << " / " << b;
+        ASSERT_EQ(qv_ratio32(a, b, 1), want) << a << " / " << b;
+        /* the short form: within -3..+12 units of the quotient, exact for a power of two */
+        const int64_t e = static_cast<int64_t>(qv_ratio32(a, b, 0)) - static_cast<int64_t>(n / b);
+        ASSERT_TRUE(e >= -3 && e <= 12) << a << " / " << b << ": " << e;
+        if ((b & (b - 1)) == 0) {
+            ASSERT_EQ(e, 0) << a << " / " << b;
+        }
     };
     for (uint32_t b : {1u, 2u, 3u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0xFFFFFFFEu,
                        0xC0000000u, 12345u}) {
