@@ -52,6 +52,7 @@ ensure_tools() {
   # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
   [ ${#need[@]} -eq 0 ] && return 0
+  mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++') # qemu-user comes twice
 
   local add=() cmd
   for a in $(printf '%s\n' "${arches[@]}" | sort -u); do

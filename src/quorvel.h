@@ -100,7 +100,10 @@ QV_API qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * shifted left by -n instead and the low 32 bits returned, negated for x < 0 (the same wrap
  * rule n = 0 follows); errno untouched.
  * If record is not null it is filled so that qv_rdivx(a, record) = a / x with a's own fraction
- * count, for every x and frac that is not an error. */
+ * count, for every x and frac that is not an error: the quotient times 1 + r, -2^-31 <= r <=
+ * 2^-28, rounded (so within 8.5 units where it fits). The one exception, x = +-1 at frac 31
+ * (1/x = +-2^31 does not fit): its record has shift -1, which qv_rdivx reads as 63, so every a
+ * gives 0 there. */
 QV_API qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 /* a * mant / 2^shift rounded to nearest, ties toward +inf, result in a's fraction bits; wraps.
  * shift = 0 returns the low 32 bits of a * mant; otherwise the 64-bit product is shifted as
@@ -133,12 +136,15 @@ QV_API extern const double qv_xtod_tab[32];
 
 /* ---- Roots ---------------------------------------------------------------------------------- */
 
-/* sqrt(x) with frac fraction bits, truncated toward zero; not correctly rounded: within 3 units
- * of floor(sqrt(x * 2^frac)), below or above it (qv_sqrtx(100, 0) = 9, qv_sqrtx(4703, 3) = 194).
+/* sqrt(x) with frac fraction bits, truncated toward zero; not correctly rounded: within 1 unit of
+ * floor(sqrt(x * 2^frac)), below or above it, up to frac 27 (qv_sqrtx(100, 0) = 9,
+ * qv_sqrtx(4703, 3) = 194); -1..+2 units at frac 28 and 29, -1..+3 at frac 30 and -2..+4 at
+ * frac 31 (x = 2134355647, 2137785103 and 2142225179 are 4 above).
  * Newton steps are spent only as the result's size needs them. No division.
  * x < 0 or frac > 31: errno = EDOM, returns -1. x = 0 gives 0. */
 QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
-/* 1/sqrt(x) with frac fraction bits, truncated toward zero; 0 where it is below one unit.
+/* 1/sqrt(x) with frac fraction bits, truncated toward zero, within -1..+3 units of the truncated
+ * exact value (0..+1 up to frac 16); 0 where it is below one unit.
  * x <= 0 or frac > 31: errno = EDOM, returns -1, *record untouched.
  * Results of 2^31 units or more wrap (small x at frac 21 or more, e.g. x = 1 at frac 21 and
  * every x at frac 31): the low 32 bits of the mantissa y (31 fraction bits, up to 2^31 sqrt 2)

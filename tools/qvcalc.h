@@ -35,8 +35,9 @@ inline ld value_of(int32_t raw, unsigned frac)
     return std::ldexp(static_cast<ld>(raw), -static_cast<int>(frac));
 }
 std::string errno_text(int e);
-/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept. */
-std::string xtoa_text(int32_t raw, unsigned frac, int digits);
+/* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept; with `plain`
+ * qv_xtoa_fixed's (exact, `digits` places, no exponent). */
+std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain = false);
 /* %.6Lg, for bounds and positions in sweeps and the report. */
 std::string value_text(ld v);
 
@@ -72,6 +73,7 @@ struct Ctx {
     unsigned f = 16;  /* fraction bits of the arguments and results */
     unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
     int digits = 5;   /* digits after the point in the decimal text */
+    bool plain = false; /* results in plain notation (qv_xtoa_fixed): -d ending in "f" */
 };
 
 struct Input {
@@ -121,6 +123,10 @@ struct Func {
     bool sampled() const;
 };
 
+/* The shapes whose exact value depends on the function (a reference in kReferences); the others
+ * re-express their argument, whose own value is the exact one. */
+bool needs_reference(Shape s);
+
 const std::vector<Func> &functions();
 /* By the calculator's name, the catalogue name or the library's ("sin", "sinx", "qv_sinx"). */
 const Func *find_function(std::string name);
@@ -147,12 +153,25 @@ struct Options {
     bool from_given = false, to_given = false, log_spacing = false, y_given = false;
     bool help = false;
     long points = 1000;
+    /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
+    bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
+    bool points_given = false, svg_given = false;
+    std::vector<unsigned> fracs;
+    std::vector<std::string> only; /* --functions */
+    std::string bounds;
+    long long samples = 100000000;
+    unsigned threads = 0;
 };
 
 /* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
 bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
+/* The plots the report links, written into opt.svg_dir; false (after the message) when one
+ * cannot be written. */
+bool report_plots(const Options &opt, std::string *links);
+int run_sweep_all(const Options &opt);
+int run_report_exhaustive(const Options &opt);
 
 /* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */
 

@@ -269,7 +269,9 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
     {
         Outcome o;
-        std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(c.digits)) + 1, '\0');
+        /* Room for any text of this shape: qv_xtoa needs QV_XTOA_BUFSIZE(digits); a fixed-point
+         * writer with `digits` decimals needs at most 13 more (sign, ten digits, point, NUL). */
+        std::vector<char> buf(static_cast<std::size_t>(c.digits) + 32, '\0');
         const int n = traced(o.err, [&] { return F(buf.data(), in[0].raw, c.f, c.digits); });
         if (n >= 0 && static_cast<std::size_t>(n) < buf.size())
             o.text.assign(buf.data(), static_cast<std::size_t>(n));
@@ -404,6 +406,20 @@ const char *domain_summary(Domain d)
     case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
     }
     return "?";
+}
+
+bool needs_reference(Shape s)
+{
+    switch (s) {
+    case Shape::X_FRAC:
+    case Shape::X_X:
+    case Shape::X_X_FRAC:
+    case Shape::X_Y_SCALE:
+    case Shape::X_FRAC_REC:
+    case Shape::X_REC:
+    case Shape::X_FRAC_Y_FRAC: return true;
+    default: return false;
+    }
 }
 
 bool Func::sampled() const

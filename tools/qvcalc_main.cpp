@@ -1,7 +1,7 @@
 /* qvcalc: calculator and accuracy explorer for the quorvel fixed-point library.
  * SPDX-License-Identifier: MIT
  *
- *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N]   one result line per call
+ *   qvcalc FUNC ARG... [-f N] [--yfrac N] [-d N[e|f]]   one result line per call
  *   qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]
  *   qvcalc report [--svg-dir DIR]                  Markdown accuracy table of every function
  *
@@ -52,11 +52,12 @@ std::string errno_text(int e)
     }
 }
 
-std::string xtoa_text(int32_t raw, unsigned frac, int digits)
+std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain)
 {
-    std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_BUFSIZE(digits)) + 1, '\0');
+    std::vector<char> buf(static_cast<std::size_t>(QV_XTOA_FIXED_BUFSIZE(digits)) + 1, '\0');
     const int saved = errno;
-    const int n = qv_xtoa(buf.data(), raw, frac, digits);
+    const int n = plain ? qv_xtoa_fixed(buf.data(), raw, frac, digits)
+                        : qv_xtoa(buf.data(), raw, frac, digits);
     errno = saved;
     if (n < 0 || static_cast<std::size_t>(n) >= buf.size())
         return "?";
@@ -89,6 +90,27 @@ bool looks_like_number(const std::string &a)
     return rest == "inf" || rest == "infinity" || rest == "nan";
 }
 
+/* "0,8,16" or "0-31" or a mix: fraction counts in the order given, each once. */
+std::vector<unsigned> parse_fracs(const std::string &v)
+{
+    std::vector<unsigned> out;
+    const auto bad = [&]() { fail("--fracs takes counts 0 to 31 such as 0,8,16 or 0-31, not '" + shown(v) + "'"); };
+    for (std::size_t at = 0; at <= v.size();) {
+        const std::size_t comma = std::min(v.find(',', at), v.size());
+        const std::string item = v.substr(at, comma - at);
+        const std::size_t dash = item.find('-');
+        long lo = 0, hi = 0;
+        if (!parse_count(item.substr(0, dash), 0, 31, &lo) ||
+            !parse_count(dash == std::string::npos ? item : item.substr(dash + 1), 0, 31, &hi) || lo > hi)
+            bad();
+        for (long f = lo; f <= hi; ++f)
+            if (std::find(out.begin(), out.end(), static_cast<unsigned>(f)) == out.end())
+                out.push_back(static_cast<unsigned>(f));
+        at = comma + 1;
+    }
+    return out;
+}
+
 /* Options are "-f N", "-fN", "--frac N" or "--frac=N"; "--" ends them, so that every later word
  * is an argument. Each is checked against the mode here and against the function in run_calc. */
 Options parse_options(int argc, char **argv, int first, unsigned mode)
@@ -111,6 +133,10 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         {nullptr, "--to", kSweep},        {nullptr, "--points", kSweep},
         {nullptr, "--svg", kSweep},       {nullptr, "--y", kSweep},
         {nullptr, "--log", kSweep},       {nullptr, "--svg-dir", kReport},
+        {nullptr, "--all", kSweep},       {nullptr, "--exhaustive", kReport},
+        {nullptr, "--fracs", kReport},    {nullptr, "--functions", kReport},
+        {nullptr, "--samples", kReport},  {nullptr, "--bounds", kReport},
+        {nullptr, "--threads", kSweep | kReport},
     };
     bool options_end = false;
     for (int i = first; i < argc; ++i) {
@@ -151,10 +177,10 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         if ((option->modes & mode) == 0)
             fail(std::string("option ") + option->longname + " does not apply here (try --help)");
         const std::string name = option->longname;
-        if (name == "--log") {
+        if (name == "--log" || name == "--all" || name == "--exhaustive") {
             if (attached)
-                fail("option --log takes no value");
-            o.log_spacing = true;
+                fail("option " + name + " takes no value");
+            (name == "--log" ? o.log_spacing : name == "--all" ? o.all : o.exhaustive) = true;
             continue;
         }
         if (!attached) {
@@ -170,7 +196,15 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
             o.ctx.yf = static_cast<unsigned>(count(a, v, 0, 31));
             o.yfrac_opt = a;
         } else if (name == "--digits") {
-            o.ctx.digits = static_cast<int>(count(a, v, 0, 40));
+            /* "5" or "5e": the normalised form; "5f": plain notation, as printf reads them. */
+            const char form = v.empty() ? '\0' : v.back();
+            const bool suffix = form == 'e' || form == 'f';
+            long n = 0;
+            if (!parse_count(suffix ? v.substr(0, v.size() - 1) : v, 0, 40, &n))
+                fail(format("%s must be a whole number from 0 to 40, optionally followed by e or f, "
+                            "not '%s'", a.c_str(), shown(v).c_str()));
+            o.ctx.digits = static_cast<int>(n);
+            o.ctx.plain = form == 'f';
             o.digits_opt = a;
         } else if (name == "--from") {
             o.from = v;
@@ -178,16 +212,33 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         } else if (name == "--to") {
             o.to = v;
             o.to_given = true;
-        } else if (name == "--points")
+        } else if (name == "--points") {
             o.points = count(a, v, 1, 1000000);
-        else if (name == "--svg" || name == "--svg-dir") {
+            o.points_given = true;
+        } else if (name == "--svg" || name == "--svg-dir") {
             if (v.empty())
                 fail("option " + name + " needs a " + (name == "--svg" ? "file" : "directory") + " name, not ''");
             (name == "--svg" ? o.svg : o.svg_dir) = v;
+            o.svg_given = o.svg_given || name == "--svg";
         } else if (name == "--y") {
             o.y = v;
             o.y_given = true;
-        }
+        } else if (name == "--fracs") {
+            o.fracs = parse_fracs(v);
+            o.fracs_given = true;
+        } else if (name == "--functions") {
+            for (std::size_t at = 0; at <= v.size();) {
+                const std::size_t comma = std::min(v.find(',', at), v.size());
+                o.only.push_back(v.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else if (name == "--samples") {
+            o.samples = count(a, v, 0, 2000000000L);
+            o.samples_given = true;
+        } else if (name == "--bounds")
+            o.bounds = v;
+        else if (name == "--threads")
+            o.threads = static_cast<unsigned>(count(a, v, 0, 1024));
     }
     if (o.yfrac_opt.empty())
         o.ctx.yf = o.ctx.f;
@@ -294,7 +345,7 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         if (info.res == Res::Int)
             line += std::to_string(o.raw);
         else
-            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits);
+            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits, c.plain);
         ld err = 0, eu = 0;
         const Verdict v = judge(o, rf, &err, &eu);
         switch (v) {
@@ -390,7 +441,7 @@ void print_help()
     std::printf(
         "qvcalc: calculator and accuracy explorer for quorvel %d.%d fixed-point arithmetic\n"
         "\n"
-        "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N]\n"
+        "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N[e|f]]\n"
         "      Calls FUNC once per argument (or pair of arguments) and prints the raw result, its\n"
         "      decimal text and its error against the exact value in units of the last place.\n"
         "  qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]\n"
@@ -399,6 +450,14 @@ void print_help()
         "  qvcalc report [--svg-dir DIR]\n"
         "      Markdown accuracy table of every function at 0, 8, 16, 24, 30 and 31 fraction bits;\n"
         "      with --svg-dir, also writes the plots it links into DIR.\n"
+        "  qvcalc sweep FUNC -f N --all [--threads T]\n"
+        "      Every 2^32 input of a one-argument function, on all cores.\n"
+        "  qvcalc report --exhaustive [--fracs LIST] [--functions LIST] [--samples N]\n"
+        "                [--bounds FILE] [--threads T] [--svg-dir DIR]\n"
+        "      The accuracy document: every input of each one-argument function at each count of\n"
+        "      LIST (default 0,8,16,24,30,31; ranges such as 0-31 too), N seeded samples of each\n"
+        "      two-argument function (default 10^8, 0 for none), each bound of FILE checked\n"
+        "      (exit status 3 if one is broken), T threads (default: every core).\n"
         "  qvcalc FUNC --help   how to call FUNC;   qvcalc --version\n"
         "\n"
         "Arguments:\n"
@@ -413,7 +472,9 @@ void print_help()
         "  -f, --frac N     fraction bits of arguments and results, 0 to 31 (default 16)\n"
         "  --yfrac N        fraction bits of the second operand of mul, div and pow, and the\n"
         "                   target count of xtox (default: the same as -f)\n"
-        "  -d, --digits N   digits after the point in the decimal text, 0 to 40 (default 5)\n"
+        "  -d, --digits N   digits after the point in the decimal text, 0 to 40 (default 5):\n"
+        "                   results in the normalised form of xtoa (-d 4: 8.4146e-01); with an\n"
+        "                   \"f\", in plain notation, exact (xtoa_fixed; -d 4f: 0.8415)\n"
         "  --from A --to B  sweep range (default: the natural domain)\n"
         "  --points P       sweep points, 1 to 1000000 (default 1000)\n"
         "  --log            logarithmic spacing of the sweep points (positive ranges)\n"
@@ -481,7 +542,7 @@ void print_function_help(const Func &fn)
         std::printf("  float counterpart: %s\n", counterpart_text(fn.counterpart).c_str());
     if (sweepable(fn))
         std::printf("  error over a range: qvcalc sweep %s [options] (see qvcalc --help)\n", fn.shortname.c_str());
-    else if (fn.ref == nullptr || (fn.ref->one == nullptr && fn.ref->two == nullptr && !fn.ref->exact))
+    else if (needs_reference(fn.shape) && (fn.ref == nullptr || (fn.ref->one == nullptr && fn.ref->two == nullptr)))
         std::printf("  qvcalc has no reference for it: results are shown, not judged\n");
 }
 

@@ -2,98 +2,25 @@
 /* Exact reading of command-line numbers for qvcalc.
  *
  * A decimal number [+-]digits[.digits][e[+-]digits] is converted to the nearest raw word with
- * `frac` fraction bits, ties away from zero, with no floating point anywhere: the text is taken
- * as the fraction D * 10^E of integers and N = D * 2^frac * 10^max(E,0) is divided by
- * 10^max(-E,0) in multi-word integer arithmetic. A value whose rounded raw word does not fit in
- * 32 signed bits is rejected, never wrapped. Raw words are written "raw:55146", "raw:-7" or
- * "raw:0xd76a" (hex is the 32-bit pattern, up to 8 digits).
+ * `frac` fraction bits, ties away from zero, by the library's own exact parser qv_atox; qvcalc
+ * adds a stricter grammar (no white space, the whole argument one number), its messages, and
+ * the note whether the value was exact. A value whose rounded raw word does not fit in 32 signed
+ * bits is rejected, never wrapped. Raw words are written "raw:55146", "raw:-7" or "raw:0xd76a"
+ * (hex is the 32-bit pattern, up to 8 digits).
  */
 #ifndef QVCALC_PARSE_H
 #define QVCALC_PARSE_H
 
+#include <quorvel.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace qvcalc {
-
-/* Unsigned multi-word integer, 32-bit limbs, least significant first, no leading zero limbs. */
-class BigNat {
-public:
-    BigNat() = default;
-    explicit BigNat(std::uint64_t v)
-    {
-        while (v != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(v));
-            v >>= 32;
-        }
-    }
-    bool is_zero() const { return limbs_.empty(); }
-
-    void mul_add(std::uint32_t m, std::uint32_t a)
-    {
-        std::uint64_t carry = a;
-        for (std::uint32_t &l : limbs_) {
-            const std::uint64_t t = static_cast<std::uint64_t>(l) * m + carry;
-            l = static_cast<std::uint32_t>(t);
-            carry = t >> 32;
-        }
-        if (carry != 0)
-            limbs_.push_back(static_cast<std::uint32_t>(carry));
-        trim();
-    }
-
-    void shl(unsigned bits)
-    {
-        if (is_zero())
-            return;
-        const unsigned words = bits / 32, rest = bits % 32;
-        if (rest != 0) {
-            std::uint32_t carry = 0;
-            for (std::uint32_t &l : limbs_) {
-                const std::uint32_t next = l >> (32 - rest);
-                l = (l << rest) | carry;
-                carry = next;
-            }
-            if (carry != 0)
-                limbs_.push_back(carry);
-        }
-        limbs_.insert(limbs_.begin(), words, 0u);
-    }
-
-    /* -1, 0, 1 as a < b, a == b, a > b. */
-    static int cmp(const BigNat &a, const BigNat &b)
-    {
-        if (a.limbs_.size() != b.limbs_.size())
-            return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-        for (std::size_t i = a.limbs_.size(); i-- > 0;)
-            if (a.limbs_[i] != b.limbs_[i])
-                return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-        return 0;
-    }
-
-    /* *this -= b; requires *this >= b. */
-    void sub(const BigNat &b)
-    {
-        std::uint64_t borrow = 0;
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            const std::uint64_t bi = i < b.limbs_.size() ? b.limbs_[i] : 0;
-            const std::uint64_t t = static_cast<std::uint64_t>(limbs_[i]) - bi - borrow;
-            limbs_[i] = static_cast<std::uint32_t>(t);
-            borrow = (t >> 32) != 0 ? 1 : 0;
-        }
-        trim();
-    }
-
-private:
-    void trim()
-    {
-        while (!limbs_.empty() && limbs_.back() == 0)
-            limbs_.pop_back();
-    }
-    std::vector<std::uint32_t> limbs_;
-};
 
 /* Longest number text accepted; longer inputs are refused rather than ground through. */
 constexpr std::size_t kMaxNumberLength = 4096;
@@ -151,6 +78,47 @@ inline std::string range_text(unsigned frac)
     return text;
 }
 
+/* A decimal text as sign, significant digits D and exponent E (value D * 10^E), leading and
+ * trailing zeros dropped; zero of either sign is {false, "", 0}. The exponent saturates far
+ * beyond any value that matters, so a huge one never equals a representable value's. */
+struct Canonical {
+    bool negative = false;
+    std::string digits;
+    std::int64_t exp10 = 0;
+    bool operator==(const Canonical &) const = default;
+};
+
+inline Canonical canonical(const std::string &t)
+{
+    Canonical c;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        c.negative = t[i++] == '-';
+    for (; i < t.size() && is_digit(t[i]); ++i)
+        c.digits += t[i];
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && is_digit(t[i]); ++i, --c.exp10)
+            c.digits += t[i];
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        bool eneg = false;
+        if (++i < t.size() && (t[i] == '+' || t[i] == '-'))
+            eneg = t[i++] == '-';
+        std::int64_t e = 0;
+        for (; i < t.size() && is_digit(t[i]); ++i)
+            if (e < 1000000000000)
+                e = e * 10 + (t[i] - '0');
+        c.exp10 += eneg ? -e : e;
+    }
+    c.digits.erase(0, c.digits.find_first_not_of('0'));
+    while (!c.digits.empty() && c.digits.back() == '0') {
+        c.digits.pop_back();
+        ++c.exp10;
+    }
+    if (c.digits.empty())
+        c = Canonical();
+    return c;
+}
+
 } // namespace detail
 
 /* Decimal text to the nearest raw word with `frac` (0..31) fraction bits, ties away from zero. */
@@ -167,102 +135,30 @@ inline Parsed parse_decimal(const std::string &text, unsigned frac)
         out.error = "malformed number '" + shown + "'";
         return out;
     };
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::string digits; /* significant digits, leading zeros dropped */
-    std::int64_t exp10 = 0;
-    std::size_t seen = 0;
-    for (; i < text.size() && detail::is_digit(text[i]); ++i, ++seen)
-        if (!digits.empty() || text[i] != '0')
-            digits += text[i];
-    if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && detail::is_digit(text[i]); ++i, ++seen) {
-            if (!digits.empty() || text[i] != '0')
-                digits += text[i];
-            --exp10;
-        }
-    }
-    if (seen == 0)
+    /* qv_atox skips leading white space; an argument must start with the number itself. */
+    if (text.empty() || !(detail::is_digit(text[0]) || text[0] == '+' || text[0] == '-' ||
+                          text[0] == '.'))
         return malformed();
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool eneg = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            eneg = text[i++] == '-';
-        if (i == text.size() || !detail::is_digit(text[i]))
-            return malformed();
-        std::int64_t e = 0;
-        for (; i < text.size() && detail::is_digit(text[i]); ++i)
-            if (e < 1000000000) /* saturate: anything this large is decided by magnitude alone */
-                e = e * 10 + (text[i] - '0');
-        exp10 += eneg ? -e : e;
-    }
-    if (i != text.size())
+    const int saved = errno;
+    errno = 0;
+    char *end = nullptr;
+    const std::int32_t raw = qv_atox(text.c_str(), &end, frac);
+    const int err = errno;
+    errno = saved;
+    /* The whole argument must be the number (an embedded NUL ends it early, too). */
+    if (err == EINVAL || end != text.c_str() + text.size())
         return malformed();
-
-    while (!digits.empty() && digits.back() == '0') {
-        digits.pop_back();
-        ++exp10;
-    }
-    if (digits.empty()) { /* zero, of either sign */
-        out.ok = out.exact = true;
-        return out;
-    }
-    const auto out_of_range = [&]() {
+    if (err == ERANGE) {
         out.error = "'" + shown + "' is out of range for " + std::to_string(frac) +
                     " fraction bits (" + detail::range_text(frac) + ")";
         return out;
-    };
-    /* The value lies in [10^(L-1+E), 10^(L+E)). At 10^10 or more it exceeds 2^31 at any
-     * count; below 10^-10 it is under 0.22 units even with 31 fraction bits and rounds to 0. */
-    const std::int64_t len = static_cast<std::int64_t>(digits.size());
-    if (len - 1 + exp10 >= 10)
-        return out_of_range();
-    if (len + exp10 < -10) {
-        out.ok = true;
-        return out;
     }
-
-    BigNat num, den(1);
-    for (char c : digits)
-        num.mul_add(10, static_cast<std::uint32_t>(c - '0'));
-    for (std::int64_t k = 0; k < exp10; ++k)
-        num.mul_add(10, 0);
-    for (std::int64_t k = 0; k < -exp10; ++k)
-        den.mul_add(10, 0);
-    num.shl(frac);
-
-    /* Restoring division. Anything at 2^34 units or more is out of range whatever the
-     * rounding, so that is checked first and the quotient then needs at most 34 bits. */
-    constexpr unsigned kQuotientBits = 34;
-    BigNat limit = den;
-    limit.shl(kQuotientBits);
-    if (BigNat::cmp(num, limit) >= 0)
-        return out_of_range();
-    std::uint64_t q = 0;
-    for (unsigned bit = kQuotientBits; bit-- > 0;) {
-        BigNat step = den;
-        step.shl(bit);
-        if (BigNat::cmp(num, step) >= 0) {
-            num.sub(step);
-            q |= std::uint64_t{1} << bit;
-        }
-    }
-    out.exact = num.is_zero();
-    /* Ties away from zero: round the magnitude up when the remainder is half the divisor or
-     * more; the sign is applied afterwards. */
-    BigNat twice = num;
-    twice.shl(1);
-    if (BigNat::cmp(twice, den) >= 0)
-        ++q;
-    const std::uint64_t limit_mag = negative ? (std::uint64_t{1} << 31) : (std::uint64_t{1} << 31) - 1;
-    if (q > limit_mag)
-        return out_of_range();
     out.ok = true;
-    out.raw = negative ? static_cast<std::int32_t>(std::uint32_t{0} - static_cast<std::uint32_t>(q))
-                       : static_cast<std::int32_t>(q);
+    out.raw = raw;
+    /* Exact when the text and the word's exact decimal (frac places) are the same number. */
+    char exact[QV_XTOA_FIXED_BUFSIZE(31)];
+    qv_xtoa_fixed(exact, raw, frac, static_cast<int>(frac));
+    out.exact = detail::canonical(text) == detail::canonical(exact);
     return out;
 }
 

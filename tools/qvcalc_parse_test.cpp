@@ -136,7 +136,7 @@ TEST(ParseDecimal, MalformedInputIsRejected)
 }
 
 /* Exact decimal text of m / 2^g: m * 5^g with the point g places from the right. Written with
- * plain digit-string arithmetic, independent of the parser's multi-word integers. */
+ * plain digit-string arithmetic, independent of the library's parser. */
 std::string exact_decimal(int64_t m, unsigned g)
 {
     const bool negative = m < 0;

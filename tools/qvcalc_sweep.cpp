@@ -222,6 +222,8 @@ int run_sweep(const Options &opt)
 {
     if (opt.positional.size() != 1)
         fail("sweep takes one function: qvcalc sweep FUNC [options] (try --help)");
+    if (opt.all)
+        return run_sweep_all(opt);
     const Func *fn = find_function(opt.positional[0]);
     if (fn == nullptr)
         fail("unknown function '" + shown(opt.positional[0]) + "' (try --help)");
@@ -368,12 +370,9 @@ constexpr Plot kReportPlots[] = {{"sin", 30}, {"exp", 16}, {"log2", 16}};
 
 } // namespace
 
-int run_report(const Options &opt)
+bool report_plots(const Options &opt, std::string *links)
 {
-    if (!opt.positional.empty())
-        fail("report takes no arguments (try --help)");
-    /* The plots first, so that an unwritable directory fails before any output. */
-    std::string plot_links;
+    std::string &plot_links = *links;
     if (!opt.svg_dir.empty()) {
         for (const Plot &p : kReportPlots) {
             const Func *fn = find_function(p.func);
@@ -390,10 +389,23 @@ int run_report(const Options &opt)
                            static_cast<double>(value_of(lo, p.f)), static_cast<double>(value_of(hi, p.f)),
                            geometric) &&
                 cannot_write(opt.svg_dir + "/" + file))
-                return kExitIo;
+                return false;
             plot_links += format("![%s](%s)\n\n", title.c_str(), file.c_str());
         }
     }
+    return true;
+}
+
+int run_report(const Options &opt)
+{
+    if (!opt.positional.empty())
+        fail("report takes no arguments (try --help)");
+    if (opt.exhaustive)
+        return run_report_exhaustive(opt);
+    /* The plots first, so that an unwritable directory fails before any output. */
+    std::string plot_links;
+    if (!report_plots(opt, &plot_links))
+        return kExitIo;
     std::vector<ReportRow> rows;
     for (const Func &fn : functions())
         if (fn.sampled())

@@ -6,18 +6,23 @@
 #   STDERR    regex the standard error must match (optional; on failure it must be one line)
 #   FILE, FILE_REGEX  a file the run must have written, and a regex its contents match
 #   STDOUT_FILE       where the standard output goes instead of being checked (optional)
+#   EMPTY_LAST        if true, one empty argument follows ARGS
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(DEFINED FILE)
   file(REMOVE "${FILE}")
 endif()
+set(out_args OUTPUT_VARIABLE out)
 if(DEFINED STDOUT_FILE) # standard output to a file, such as /dev/full
-  execute_process(COMMAND ${emulator} ${QVCALC} ${args}
-    RESULT_VARIABLE rc OUTPUT_FILE "${STDOUT_FILE}" ERROR_VARIABLE err)
+  set(out_args OUTPUT_FILE "${STDOUT_FILE}")
   set(out "")
+endif()
+if(EMPTY_LAST) # an empty list element would vanish from ${args}: pass it quoted
+  execute_process(COMMAND ${emulator} ${QVCALC} ${args} ""
+    RESULT_VARIABLE rc ${out_args} ERROR_VARIABLE err)
 else()
   execute_process(COMMAND ${emulator} ${QVCALC} ${args}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    RESULT_VARIABLE rc ${out_args} ERROR_VARIABLE err)
 endif()
 set(report "qvcalc ${args}\n-- exit ${rc}\n-- stdout:\n${out}-- stderr:\n${err}")
 if(NOT rc STREQUAL RC)

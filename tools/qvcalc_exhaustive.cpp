@@ -1,0 +1,937 @@
+/* qvcalc_exhaustive.cpp: the every-input accuracy engine and the table of one-argument functions.
+ * SPDX-License-Identifier: MIT
+ *
+ * Cost: one library call and one double reference per input; the long double reference runs only
+ * where the double's error (below 1e-5 units where the result fits) could decide something: a
+ * value within 1e-5 units of the running record, of the signed error range, of an integer (the
+ * floor and truncation offsets) or of a classification border (one unit, 2^31 units).
+ */
+#include "qvcalc_exhaustive.h"
+
+#include <quorvel.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace qvexh {
+namespace {
+
+using ld = long double;
+
+constexpr double kTwo31 = 2147483648.0;
+constexpr double kMargin = 1e-5; /* units: far above the double reference's error */
+constexpr std::uint64_t kChunk = std::uint64_t{1} << 22;
+
+enum class Class { Domain, Wrapped, Under, Ok };
+
+template <class T> Class classify(std::int32_t r, T e)
+{
+    if (!(e >= -T(kTwo31) && e < T(kTwo31)) || std::fabs(T(r) - e) >= T(kTwo31))
+        return Class::Wrapped;
+    if (r == 0 && e != 0 && std::fabs(e) < 1)
+        return Class::Under;
+    return Class::Ok;
+}
+
+/* Per-thread accumulator. The records and ranges are kept as long double in Stats and mirrored
+ * in double for the cheap test that decides whether the long double reference is needed. */
+class Acc {
+public:
+    Acc(const Unary &fn, unsigned frac) : fn_(fn), frac_(frac) {}
+
+    Stats s;
+
+    /* Judges input x; `counted` false evaluates it only for the step from the previous input. */
+    void visit(std::int32_t x, bool counted)
+    {
+        errno = 0;
+        const std::int32_t r = fn_.call(x, frac_);
+        Class c = Class::Domain;
+        if (errno == 0)
+            c = judge(x, r, counted);
+        else if (counted) {
+            ++s.inputs;
+            ++s.domain;
+        }
+        if (have_prev_ && (c == Class::Ok || c == Class::Under) && x == prev_x_ + 1) {
+            const int d = fn_.dir(prev_x_, frac_);
+            if (d != 0) {
+                ++s.steps;
+                if ((d > 0 && r < prev_r_) || (d < 0 && r > prev_r_)) {
+                    if (s.wrong_way == 0 || prev_x_ < s.wrong_at)
+                        s.wrong_at = prev_x_;
+                    ++s.wrong_way;
+                }
+            }
+        }
+        have_prev_ = c == Class::Ok || c == Class::Under;
+        prev_x_ = x;
+        prev_r_ = r;
+    }
+
+    void reset_step() { have_prev_ = false; }
+
+private:
+    Class judge(std::int32_t x, std::int32_t r, bool counted)
+    {
+        const double e = fn_.ref(x, frac_);
+        if (std::isnan(e)) {
+            if (counted) {
+                ++s.inputs;
+                ++s.domain;
+            }
+            return Class::Domain;
+        }
+        const double diff = static_cast<double>(r) - e;
+        /* Far from the borders the class is plain; only a judged result needs the rest. */
+        const double ae = std::fabs(e), ad = std::fabs(diff);
+        if (ae > kTwo31 + 2 || ad > kTwo31 + 2 || (r == 0 && e != 0 && ae < 1 - kMargin)) {
+            if (counted) {
+                ++s.inputs;
+                ++(r == 0 && ae < 1 ? s.underflow : s.wrapped);
+            }
+            return r == 0 && ae < 1 ? Class::Under : Class::Wrapped;
+        }
+        const double fl = std::floor(e);
+        const double fr = e - fl;
+        const bool precise = ae >= kTwo31 - 2 || ad >= kTwo31 - 2 || (r == 0 && std::fabs(ae - 1) < kMargin) ||
+                             diff > hi_ - kMargin || diff < lo_ + kMargin || ad > abs_ - kMargin || fr < kMargin ||
+                             fr > 1 - kMargin;
+        if (precise)
+            return judge_ld(x, r, counted);
+        const Class c = classify(r, e);
+        if (!counted)
+            return c;
+        ++s.inputs;
+        if (c == Class::Wrapped) {
+            ++s.wrapped;
+            return c;
+        }
+        if (c == Class::Under) {
+            ++s.underflow;
+            return c;
+        }
+        ++s.ok;
+        s.sum += diff;
+        s.sum_abs += std::fabs(diff);
+        const std::int64_t off = static_cast<std::int64_t>(r) - static_cast<std::int64_t>(fl);
+        offsets(x, off, e < 0 ? static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::ceil(e)) : off, e < 0);
+        return c;
+    }
+
+    Class judge_ld(std::int32_t x, std::int32_t r, bool counted)
+    {
+        const ld e = fn_.ref_ld(x, frac_);
+        const Class c = std::isnan(e) ? Class::Domain : classify(r, e);
+        if (!counted)
+            return c;
+        ++s.inputs;
+        switch (c) {
+        case Class::Domain: ++s.domain; return c;
+        case Class::Wrapped: ++s.wrapped; return c;
+        case Class::Under: ++s.underflow; return c;
+        case Class::Ok: break;
+        }
+        const ld diff = static_cast<ld>(r) - e;
+        ++s.ok;
+        s.sum += static_cast<double>(diff);
+        s.sum_abs += static_cast<double>(std::fabs(diff));
+        if (std::fabs(diff) > s.max_abs) {
+            s.max_abs = std::fabs(diff);
+            s.at = x;
+            s.at_raw = r;
+            s.at_exact = e;
+            abs_ = static_cast<double>(s.max_abs);
+        }
+        if (s.ok == 1 || diff < s.min_err) {
+            s.min_err = diff;
+            s.min_err_at = x;
+            lo_ = static_cast<double>(diff);
+        }
+        if (s.ok == 1 || diff > s.max_err) {
+            s.max_err = diff;
+            s.max_err_at = x;
+            hi_ = static_cast<double>(diff);
+        }
+        const std::int64_t off = static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::floor(e));
+        offsets(x, off, e < 0 ? static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::ceil(e)) : off, e < 0);
+        return c;
+    }
+
+    /* off = raw - floor(e); toward = raw - trunc(e), read with e's sign for the magnitude. */
+    void offsets(std::int32_t x, std::int64_t off, std::int64_t toward, bool negative)
+    {
+        const std::int64_t t = negative ? -toward : toward;
+        if (s.ok == 1 || off < s.min_floor) {
+            s.min_floor = off;
+            s.min_floor_at = x;
+        }
+        if (s.ok == 1 || off > s.max_floor) {
+            s.max_floor = off;
+            s.max_floor_at = x;
+        }
+        if (s.ok == 1 || t < s.min_trunc) {
+            s.min_trunc = t;
+            s.min_trunc_at = x;
+        }
+        if (s.ok == 1 || t > s.max_trunc) {
+            s.max_trunc = t;
+            s.max_trunc_at = x;
+        }
+    }
+
+    const Unary &fn_;
+    unsigned frac_;
+    double hi_ = -std::numeric_limits<double>::infinity();
+    double lo_ = std::numeric_limits<double>::infinity();
+    double abs_ = -1;
+    bool have_prev_ = false;
+    std::int32_t prev_x_ = 0, prev_r_ = 0;
+};
+
+} // namespace
+
+/* b's records win ties only with a smaller input, so the result does not depend on how the
+ * work was split. */
+void merge(Stats &a, const Stats &b)
+{
+    const bool a_empty = a.ok == 0, b_empty = b.ok == 0;
+    a.inputs += b.inputs;
+    a.wrapped += b.wrapped;
+    a.underflow += b.underflow;
+    a.domain += b.domain;
+    a.steps += b.steps;
+    if (b.wrong_way != 0 && (a.wrong_way == 0 || b.wrong_at < a.wrong_at))
+        a.wrong_at = b.wrong_at;
+    a.wrong_way += b.wrong_way;
+    a.sum += b.sum;
+    a.sum_abs += b.sum_abs;
+    a.max_ratio = std::max(a.max_ratio, b.max_ratio);
+    if (b_empty)
+        return;
+    a.ok += b.ok;
+    const auto better = [](auto bv, auto av, std::int32_t bx, std::int32_t ax, bool larger) {
+        return larger ? (bv > av || (bv == av && bx < ax)) : (bv < av || (bv == av && bx < ax));
+    };
+    if (a_empty || better(b.max_abs, a.max_abs, b.at, a.at, true)) {
+        a.max_abs = b.max_abs;
+        a.at = b.at;
+        a.at_raw = b.at_raw;
+        a.at_b = b.at_b;
+        a.at_exact = b.at_exact;
+    }
+    if (a_empty || better(b.min_err, a.min_err, b.min_err_at, a.min_err_at, false)) {
+        a.min_err = b.min_err;
+        a.min_err_at = b.min_err_at;
+    }
+    if (a_empty || better(b.max_err, a.max_err, b.max_err_at, a.max_err_at, true)) {
+        a.max_err = b.max_err;
+        a.max_err_at = b.max_err_at;
+    }
+    if (a_empty || better(b.min_floor, a.min_floor, b.min_floor_at, a.min_floor_at, false)) {
+        a.min_floor = b.min_floor;
+        a.min_floor_at = b.min_floor_at;
+    }
+    if (a_empty || better(b.max_floor, a.max_floor, b.max_floor_at, a.max_floor_at, true)) {
+        a.max_floor = b.max_floor;
+        a.max_floor_at = b.max_floor_at;
+    }
+    if (a_empty || better(b.min_trunc, a.min_trunc, b.min_trunc_at, a.min_trunc_at, false)) {
+        a.min_trunc = b.min_trunc;
+        a.min_trunc_at = b.min_trunc_at;
+    }
+    if (a_empty || better(b.max_trunc, a.max_trunc, b.max_trunc_at, a.max_trunc_at, true)) {
+        a.max_trunc = b.max_trunc;
+        a.max_trunc_at = b.max_trunc_at;
+    }
+}
+
+namespace {
+
+std::int32_t word(std::uint64_t offset_from_min)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(offset_from_min + 0x80000000u));
+}
+
+} // namespace
+
+namespace {
+
+/* Runs work(c) for c = 0..chunks-1 on `threads` threads (0: every core), with a progress line on
+ * stderr for a labelled run that takes more than a few seconds. */
+template <class Work>
+void run_chunks(std::uint64_t chunks, unsigned threads, const std::string &label, std::uint64_t inputs, Work work)
+{
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, chunks)));
+    /* 32-bit counters (chunks stay far below 2^32): 64-bit atomics need libatomic on ARM. */
+    std::atomic<std::uint32_t> next{0}, done{0};
+    const auto worker = [&]() {
+        for (std::uint64_t c; (c = next.fetch_add(1)) < chunks; done.fetch_add(1))
+            work(c);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    std::thread progress;
+    std::atomic<bool> finished{false};
+    if (!label.empty()) {
+        progress = std::thread([&]() {
+            const auto start = std::chrono::steady_clock::now();
+            const bool tty = isatty(2) != 0;
+            auto last = start;
+            bool printed = false;
+            while (!finished.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const auto now = std::chrono::steady_clock::now();
+                if (now - start < std::chrono::seconds(3) || now - last < std::chrono::seconds(tty ? 1 : 30))
+                    continue;
+                last = now;
+                std::fprintf(stderr, "%sqvcalc: %s: %3.0f%% of %llu inputs, %.0f s%s", tty ? "\r" : "", label.c_str(),
+                             100.0 * static_cast<double>(done.load()) / static_cast<double>(chunks),
+                             static_cast<unsigned long long>(inputs),
+                             std::chrono::duration<double>(now - start).count(), tty ? "" : "\n");
+                printed = true;
+            }
+            if (printed && tty)
+                std::fprintf(stderr, "\r%*s\r", 76, "");
+        });
+    }
+    worker();
+    for (std::thread &t : pool)
+        t.join();
+    finished.store(true);
+    if (progress.joinable())
+        progress.join();
+}
+
+} // namespace
+
+Stats measure(const Unary &fn, unsigned frac, const Sampling &smp, unsigned threads,
+              const std::string &label)
+{
+    const std::uint64_t total = std::uint64_t{1} << 32;
+    const std::uint64_t stride = std::max<std::uint64_t>(smp.stride, 1);
+    const std::uint64_t offset = std::min(smp.offset, total - 1);
+    /* Work items: consecutive inputs, or sample indices of pairs x, x + 1. */
+    const std::uint64_t items = stride == 1 ? total : (total - offset + stride - 1) / stride;
+    const std::uint64_t per_chunk = stride == 1 ? kChunk : kChunk / 16;
+    const std::uint64_t chunks = (items + per_chunk - 1) / per_chunk;
+    std::vector<Stats> parts(chunks);
+    run_chunks(chunks, threads, label, stride == 1 ? total : 2 * items, [&](std::uint64_t c) {
+        Acc acc(fn, frac);
+        const std::uint64_t k0 = c * per_chunk, k1 = std::min(items, k0 + per_chunk);
+        if (stride == 1) {
+            for (std::uint64_t k = k0; k < k1; ++k)
+                acc.visit(word(k), true);
+            if (k1 < total) /* the step into the next chunk */
+                acc.visit(word(k1), false);
+        } else {
+            for (std::uint64_t k = k0; k < k1; ++k) {
+                const std::uint64_t o = offset + k * stride;
+                acc.reset_step();
+                acc.visit(word(o), true);
+                if (o + 1 < total)
+                    acc.visit(word(o + 1), true);
+            }
+        }
+        parts[c] = acc.s;
+    });
+    Stats all;
+    for (const Stats &p : parts)
+        merge(all, p);
+    return all;
+}
+
+namespace {
+
+/* splitmix64's output function: 64 well-mixed bits from a sample index. */
+std::uint64_t mix(std::uint64_t z)
+{
+    z += 0x9e3779b97f4a7c15u;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
+Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned threads, const std::string &label,
+                    GroupStats *groups)
+{
+    const unsigned yf = fn.yfrac != 0 ? fn.yfrac : frac;
+    const std::uint64_t per_chunk = kChunk / 16;
+    const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
+    std::vector<Stats> parts(chunks);
+    std::vector<GroupStats> gparts(fn.group != nullptr && groups != nullptr ? chunks : 0);
+    const std::uint64_t seed = mix(0x5eedu + frac * 977u + std::hash<std::string>{}(fn.name));
+    run_chunks(chunks, threads, label, n, [&](std::uint64_t c) {
+        Stats s;
+        GroupStats *g = gparts.empty() ? nullptr : &gparts[c];
+        const std::uint64_t k1 = std::min(n, (c + 1) * per_chunk);
+        for (std::uint64_t k = c * per_chunk; k < k1; ++k) {
+            std::int32_t a = 0, b = 0;
+            fn.draw(mix(seed ^ mix(k)), frac, &a, &b);
+            errno = 0;
+            const std::int32_t r = fn.call(a, b, frac, yf);
+            const int err = errno;
+            ++s.inputs;
+            const ld e = err != 0 ? ld(NAN) : fn.ref(a, b, frac, yf);
+            if (std::isnan(e)) {
+                ++s.domain;
+                continue;
+            }
+            switch (classify(r, e)) {
+            case Class::Domain: ++s.domain; continue;
+            case Class::Wrapped: ++s.wrapped; continue;
+            case Class::Under: ++s.underflow; continue;
+            case Class::Ok: break;
+            }
+            const ld diff = static_cast<ld>(r) - e;
+            ++s.ok;
+            s.sum += static_cast<double>(diff);
+            s.sum_abs += static_cast<double>(std::fabs(diff));
+            if (std::fabs(diff) > s.max_abs) {
+                s.max_abs = std::fabs(diff);
+                s.at = a;
+                s.at_b = b;
+                s.at_raw = r;
+                s.at_exact = e;
+            }
+            if (s.ok == 1 || diff < s.min_err)
+                s.min_err = diff;
+            if (s.ok == 1 || diff > s.max_err)
+                s.max_err = diff;
+            const ld ratio = fn.bound != nullptr ? std::fabs(diff) / fn.bound(a, b, frac, yf, e) : 0;
+            s.max_ratio = std::max(s.max_ratio, ratio);
+            const int gi = g != nullptr ? fn.group(a, b, frac, yf) : -1;
+            if (gi >= 0 && gi < 64) {
+                ++g->ok[gi];
+                g->max_abs[gi] = std::max(g->max_abs[gi], std::fabs(diff));
+                g->max_ratio[gi] = std::max(g->max_ratio[gi], ratio);
+                if (std::fabs(e) >= 1073741824)
+                    g->max_rel[gi] = std::max(g->max_rel[gi], std::ldexp(std::fabs(diff) / std::fabs(e), 31));
+            }
+        }
+        parts[c] = s;
+    });
+    Stats all;
+    for (const Stats &p : parts)
+        merge(all, p);
+    if (groups != nullptr) {
+        *groups = GroupStats{};
+        for (const GroupStats &g : gparts)
+            for (int i = 0; i < 64; ++i) {
+                groups->ok[i] += g.ok[i];
+                groups->max_abs[i] = std::max(groups->max_abs[i], g.max_abs[i]);
+                groups->max_rel[i] = std::max(groups->max_rel[i], g.max_rel[i]);
+                groups->max_ratio[i] = std::max(groups->max_ratio[i], g.max_ratio[i]);
+            }
+    }
+    return all;
+}
+
+Stats measure_inputs(const Unary &fn, unsigned frac, const std::vector<std::int32_t> &xs)
+{
+    Acc acc(fn, frac);
+    for (std::int32_t x : xs) {
+        acc.reset_step();
+        acc.visit(x, true);
+    }
+    return acc.s;
+}
+
+/* ---- The one-argument functions ---------------------------------------------------------- */
+
+namespace {
+
+constexpr ld kPi = 3.141592653589793238462643383279502884L;
+
+double vd(std::int32_t x, unsigned f) { return std::ldexp(static_cast<double>(x), -static_cast<int>(f)); }
+ld vl(std::int32_t x, unsigned f) { return std::ldexp(static_cast<ld>(x), -static_cast<int>(f)); }
+double ud(double v, unsigned f) { return std::ldexp(v, static_cast<int>(f)); }
+ld ul(ld v, unsigned f) { return std::ldexp(v, static_cast<int>(f)); }
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+/* An exponential is never 0: where the double underflows, the smallest positive double stands
+ * in, so the result is judged below one unit rather than exact. */
+template <class T> T positive(T v) { return v > 0 ? v : std::numeric_limits<T>::denorm_min(); }
+
+std::int32_t call_inv(std::int32_t x, std::uint32_t f) { return qv_invx(x, f, nullptr); }
+std::int32_t call_isqrt(std::int32_t x, std::uint32_t f) { return qv_isqrtx(x, f, nullptr); }
+
+int rising(std::int32_t, unsigned) { return 1; }
+int rising_positive(std::int32_t x, unsigned) { return x >= 1 ? 1 : 0; }
+int sqrt_dir(std::int32_t x, unsigned) { return x >= 0 ? 1 : 0; }
+int isqrt_dir(std::int32_t x, unsigned) { return x >= 1 ? -1 : 0; }
+int inv_dir(std::int32_t x, unsigned) { return x >= 1 || x <= -2 ? -1 : 0; }
+
+/* sin rises on [-pi/2, pi/2] + 2 k pi: the step is monotone when both ends lie in the same
+ * half-turn k = floor((v + pi/2) / pi), rising for even k. cos likewise with k = floor(v / pi),
+ * falling for even k. Long double keeps the quotient within 1e-10 of exact for every input. */
+int half_turn_dir(std::int32_t x, unsigned f, double shift, ld shift_ld, int even_sign)
+{
+    if (x == INT32_MAX)
+        return 0;
+    constexpr double kInvPi = 0.318309886183790671537767526745028724;
+    /* In double, t is within 1e-6 of the exact quotient: decide there unless an end is near an
+     * integer, and recompute those few in long double. */
+    const double t0 = (vd(x, f) + shift) * kInvPi, t1 = (vd(x + 1, f) + shift) * kInvPi;
+    double k0 = std::floor(t0), k1 = std::floor(t1);
+    if (t0 - k0 < 1e-5 || k0 + 1 - t0 < 1e-5 || t1 - k1 < 1e-5 || k1 + 1 - t1 < 1e-5) {
+        k0 = static_cast<double>(std::floor((vl(x, f) + shift_ld) / kPi));
+        k1 = static_cast<double>(std::floor((vl(x + 1, f) + shift_ld) / kPi));
+    }
+    if (k0 != k1)
+        return 0;
+    return (static_cast<std::int64_t>(k0) & 1) == 0 ? even_sign : -even_sign;
+}
+int sin_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1); }
+int cos_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, 0, 0, -1); }
+
+} // namespace
+
+const std::vector<Unary> &unary_functions()
+{
+    static const std::vector<Unary> table = {
+        {"inv", call_inv,
+         [](std::int32_t x, unsigned f) { return x == 0 ? kNaN : std::ldexp(1.0 / x, 2 * static_cast<int>(f)); },
+         [](std::int32_t x, unsigned f) { return x == 0 ? ld(kNaN) : std::ldexp(1.0L / x, 2 * static_cast<int>(f)); },
+         inv_dir},
+        {"sqrt", qv_sqrtx,
+         [](std::int32_t x, unsigned f) { return x < 0 ? kNaN : std::sqrt(ud(x, f)); },
+         [](std::int32_t x, unsigned f) { return x < 0 ? ld(kNaN) : std::sqrt(ul(x, f)); }, sqrt_dir},
+        {"isqrt", call_isqrt,
+         [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(1.0 / std::sqrt(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(1.0L / std::sqrt(vl(x, f)), f); },
+         isqrt_dir},
+        {"exp2", qv_exp2x, [](std::int32_t x, unsigned f) { return positive(std::exp2(vd(x, f) + f)); },
+         [](std::int32_t x, unsigned f) { return positive(std::exp2(vl(x, f) + f)); }, rising},
+        {"exp", qv_expx, [](std::int32_t x, unsigned f) { return positive(ud(std::exp(vd(x, f)), f)); },
+         [](std::int32_t x, unsigned f) { return positive(ul(std::exp(vl(x, f)), f)); }, rising},
+        {"exp10", qv_exp10x, [](std::int32_t x, unsigned f) { return positive(ud(::exp10(vd(x, f)), f)); },
+         [](std::int32_t x, unsigned f) { return positive(ul(::exp10l(vl(x, f)), f)); }, rising},
+        {"log2", qv_log2x, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log2(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log2(vl(x, f)), f); },
+         rising_positive},
+        {"log", qv_logx, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log(vl(x, f)), f); }, rising_positive},
+        {"log10", qv_log10x, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log10(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log10(vl(x, f)), f); },
+         rising_positive},
+        {"sin", qv_sinx, [](std::int32_t x, unsigned f) { return ud(std::sin(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::sin(vl(x, f)), f); }, sin_dir},
+        {"cos", qv_cosx, [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::cos(vl(x, f)), f); }, cos_dir},
+    };
+    return table;
+}
+
+namespace {
+
+/* Sample coordinates from 64 random bits: the low and high words. */
+std::uint32_t lo32(std::uint64_t bits) { return static_cast<std::uint32_t>(bits); }
+std::uint32_t hi32(std::uint64_t bits) { return static_cast<std::uint32_t>(bits >> 32); }
+/* A raw magnitude spread evenly in log over 1 .. 2^31 - 1, from 31 bits. */
+std::int32_t log_uniform(std::uint32_t bits)
+{
+    const ld t = static_cast<ld>(bits & 0x7fffffffu) / 2147483648.0L;
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::min(2147483647.0L, std::round(std::pow(2147483647.0L, t)))));
+}
+std::int32_t signed_from(std::int32_t m, std::uint32_t bits) { return (bits >> 31) != 0 ? -m : m; }
+std::int32_t any(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
+
+/* log2 of |y log2 x| as a group 0..63 (group 32 holds 1 to 2), -1 where it is 0. */
+int pow_group(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
+{
+    const ld z = std::fabs(vl(b, yf) * std::log2(vl(a, f)));
+    if (!(z > 0))
+        return -1;
+    return std::clamp(static_cast<int>(std::floor(std::log2(z))) + 32, 0, 63);
+}
+
+/* qv_powx: the logarithm n + r/2^31 of x is within 3 units of 2^-31 and rounded to g fraction
+ * bits (g = 30 for |n| <= 1, one less per doubling of |n|, 26 from |n| = 16), the product with y
+ * is floored to g bits and the exponential's mantissa is within 3 units of 2^-31, so the result
+ * is exact * 2^d (1 + m) truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31. */
+ld pow_bound(std::int32_t a, std::int32_t b, unsigned f, unsigned yf, ld e)
+{
+    const std::int32_t n = static_cast<std::int32_t>(std::floor(std::log2(vl(a, f))));
+    const std::uint32_t mag = static_cast<std::uint32_t>(n < 0 ? -n : n) | 1u;
+    const int g = __builtin_clz(mag) - 1;
+    const ld d = std::fabs(vl(b, yf)) * (std::ldexp(1.0L, -(g + 1)) + 3 * std::ldexp(1.0L, -31)) + std::ldexp(1.0L, -g);
+    return std::fabs(e) * (std::exp2(d) * (1 + 3 * std::ldexp(1.0L, -31)) - 1) + 1;
+}
+
+/* qv_rdivx with a record of qv_invx: mant is within -1/4 .. +2 units of 2^61 / c (see
+ * quorvel.h), at least 2^29, so a mant / 2^shift is the quotient times 1 + rho with
+ * -2^-31 <= rho <= 2^-28, rounded to nearest. */
+ld rdiv_inv_bound(std::int32_t, std::int32_t, unsigned, unsigned, ld e) { return std::fabs(e) * std::ldexp(1.0L, -28) + 0.5L; }
+ld half_unit(std::int32_t, std::int32_t, unsigned, unsigned, ld) { return 0.5L; }
+
+std::int32_t call_rdiv_inv(std::int32_t a, std::int32_t x, unsigned f, unsigned)
+{
+    qv_rdiv_t rec{0, 0};
+    qv_invx(x, f, &rec);
+    return errno != 0 ? 0 : qv_rdivx(a, &rec);
+}
+std::int32_t call_rdiv_isqrt(std::int32_t a, std::int32_t x, unsigned f, unsigned)
+{
+    qv_rdiv_t rec{0, 0};
+    qv_isqrtx(x, f, &rec);
+    return errno != 0 ? 0 : qv_rdivx(a, &rec);
+}
+ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
+{
+    const ld x = vl(a, f), y = vl(b, yf);
+    if (x < 0 || (x == 0 && y < 0))
+        return NAN;
+    return x == 0 ? 0 : positive(ul(std::pow(x, y), f)); /* never 0 for x > 0 */
+}
+
+} // namespace
+
+const std::vector<Binary> &binary_functions()
+{
+    static const std::vector<Binary> table = {
+        {"mul", "a, b in ±2^((31 - frac) / 2), uniform",
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned yf) { return qv_mulx(a, b, yf); },
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned yf) { return std::ldexp(static_cast<ld>(a) * b, -static_cast<int>(yf)); },
+         [](std::uint64_t bits, unsigned f, std::int32_t *a, std::int32_t *b) {
+             /* raw words below 2^((31 + f) / 2) in magnitude, so that the product fits */
+             const ld r = std::ldexp(std::sqrt(std::ldexp(1.0L, 31 - static_cast<int>(f))), static_cast<int>(f));
+             *a = static_cast<std::int32_t>(std::floor(-r + 2 * r * (lo32(bits) / 4294967296.0L)));
+             *b = static_cast<std::int32_t>(std::floor(-r + 2 * r * (hi32(bits) / 4294967296.0L)));
+         },
+         0, nullptr, half_unit},
+        {"div", "a any, b log-uniform, either sign",
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned yf) { return qv_divx(a, b, yf); },
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned yf) {
+             return b == 0 ? ld(NAN) : std::ldexp(static_cast<ld>(a), static_cast<int>(yf)) / b;
+         },
+         [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
+             *a = any(lo32(bits));
+             *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
+         },
+         0, nullptr, half_unit},
+        {"rdiv (inv)", "a any, x log-uniform, either sign", call_rdiv_inv,
+         [](std::int32_t a, std::int32_t x, unsigned f, unsigned) {
+             return std::ldexp(static_cast<ld>(a), static_cast<int>(f)) / x;
+         },
+         [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
+             *a = any(lo32(bits));
+             *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
+         },
+         0, nullptr, rdiv_inv_bound},
+        {"rdiv (isqrt)", "a any, x > 0 log-uniform", call_rdiv_isqrt,
+         [](std::int32_t a, std::int32_t x, unsigned f, unsigned) { return static_cast<ld>(a) / std::sqrt(vl(x, f)); },
+         [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
+             *a = any(lo32(bits));
+             *b = log_uniform(hi32(bits));
+         },
+         0, nullptr, nullptr},
+        {"pow", "x > 0 log-uniform, y in [-4, 4] @16",
+         [](std::int32_t a, std::int32_t b, unsigned f, unsigned yf) { return qv_powx(a, f, b, yf); }, pow_ref,
+         [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
+             *a = log_uniform(lo32(bits));
+             *b = static_cast<std::int32_t>(hi32(bits) % (8u * 65536u + 1u)) - 4 * 65536;
+         },
+         16, pow_group, pow_bound},
+        {"pow (any y)", "x > 0 log-uniform, \\|y\\| log-uniform @16, either sign",
+         [](std::int32_t a, std::int32_t b, unsigned f, unsigned yf) { return qv_powx(a, f, b, yf); }, pow_ref,
+         [](std::uint64_t bits, unsigned, std::int32_t *a, std::int32_t *b) {
+             *a = log_uniform(lo32(bits));
+             *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
+         },
+         16, pow_group, pow_bound},
+    };
+    return table;
+}
+
+const Unary *find_unary(const std::string &name)
+{
+    for (const Unary &u : unary_functions())
+        if (name == u.name)
+            return &u;
+    return nullptr;
+}
+
+/* ---- Bounds ------------------------------------------------------------------------------ */
+
+bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string fn, fracs, m;
+        Bound b;
+        if (!(words >> fn))
+            continue;
+        std::string rest;
+        if (!(words >> fracs >> m >> b.min >> b.max) || (words >> rest) ||
+            (m != "err" && m != "floor" && m != "trunc") || b.min > b.max) {
+            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc min max\"";
+            return false;
+        }
+        unsigned lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream fr(fracs);
+        if (!(fr >> lo)) {
+            *error = path + ":" + std::to_string(n) + ": bad fraction counts '" + fracs + "'";
+            return false;
+        }
+        hi = lo;
+        if (fr >> dash && !(dash == '-' && fr >> hi)) {
+            *error = path + ":" + std::to_string(n) + ": bad fraction counts '" + fracs + "'";
+            return false;
+        }
+        if (lo > hi || hi > 31) {
+            *error = path + ":" + std::to_string(n) + ": fraction counts out of 0..31";
+            return false;
+        }
+        b.fn = fn;
+        b.frac_lo = lo;
+        b.frac_hi = hi;
+        b.measure = m;
+        out->push_back(b);
+    }
+    return true;
+}
+
+bool within(const Bound &b, const Stats &s, double *lo, double *hi)
+{
+    if (s.ok == 0) {
+        *lo = *hi = 0;
+        return true;
+    }
+    if (b.measure == "err") {
+        *lo = static_cast<double>(s.min_err);
+        *hi = static_cast<double>(s.max_err);
+    } else if (b.measure == "floor") {
+        *lo = static_cast<double>(s.min_floor);
+        *hi = static_cast<double>(s.max_floor);
+    } else {
+        *lo = static_cast<double>(s.min_trunc);
+        *hi = static_cast<double>(s.max_trunc);
+    }
+    return *lo >= b.min && *hi <= b.max;
+}
+
+/* ---- Reports ------------------------------------------------------------------------------ */
+
+namespace {
+
+std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char *f, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string count(std::uint64_t n) { return std::to_string(static_cast<unsigned long long>(n)); }
+std::string value(std::int32_t raw, unsigned f) { return fmt("%.9Lg", vl(raw, f)); }
+std::string seconds(double s) { return s < 100 ? fmt("%.1f s", s) : fmt("%.0f s", s); }
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+std::string max_text(const Stats &s) { return s.ok ? fmt("%.2Lf", s.max_abs) : "–"; }
+
+struct UnaryRow {
+    const Unary *fn;
+    unsigned frac;
+    Stats s;
+    double secs;
+};
+
+} // namespace
+
+std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const Stats s = measure(fn, frac, Sampling{}, threads, fmt("sweep %s @%u --all", fn.name, frac));
+    std::string out = fmt("sweep %s @%u: all %s inputs, %s\n", fn.name, frac, count(s.inputs).c_str(),
+                          seconds(since(t0)).c_str());
+    if (s.ok > 0) {
+        out += fmt("max |error| %.2Lf units at x = %s (raw %d): result %d, exact %.2Lf\n", s.max_abs,
+                   value(s.at, frac).c_str(), s.at, s.at_raw, s.at_exact);
+        out += fmt("mean error %.3f units, mean |error| %.3f units, error range %.2Lf (raw %d) to %.2Lf (raw %d)\n",
+                   s.sum / static_cast<double>(s.ok), s.sum_abs / static_cast<double>(s.ok), s.min_err, s.min_err_at,
+                   s.max_err, s.max_err_at);
+        out += fmt("result - floor(exact) from %lld (raw %d) to %lld (raw %d); magnitude above truncated exact "
+                   "from %lld (raw %d) to %lld (raw %d)\n",
+                   static_cast<long long>(s.min_floor), s.min_floor_at, static_cast<long long>(s.max_floor),
+                   s.max_floor_at, static_cast<long long>(s.min_trunc), s.min_trunc_at,
+                   static_cast<long long>(s.max_trunc), s.max_trunc_at);
+    } else {
+        out += "no input had a representable result\n";
+    }
+    out += fmt("judged %s, wrapped %s, underflowed %s, domain errors %s\n", count(s.ok).c_str(),
+               count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str());
+    out += fmt("wrong-way steps %s of %s monotone steps", count(s.wrong_way).c_str(), count(s.steps).c_str());
+    out += s.wrong_way ? fmt(" (first from raw %d)\n", s.wrong_at) : std::string("\n");
+    return out;
+}
+
+std::string exhaustive_report(const ReportOptions &o, int *violations)
+{
+    const auto t_all = std::chrono::steady_clock::now();
+    *violations = 0;
+    std::vector<const Unary *> fns;
+    for (const Unary &u : unary_functions())
+        if (o.functions.empty() || std::find(o.functions.begin(), o.functions.end(), u.name) != o.functions.end())
+            fns.push_back(&u);
+    const unsigned hw = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+
+    std::vector<UnaryRow> rows;
+    const auto t_unary = std::chrono::steady_clock::now();
+    for (const Unary *u : fns)
+        for (unsigned f : o.fracs) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? fmt("%s @%u, every input", u->name, f) : "");
+            rows.push_back({u, f, s, since(t0)});
+        }
+    const double unary_secs = since(t_unary);
+
+    std::string out;
+    /* Summary: largest error per function and frac. */
+    out += "## One-argument functions: every input\n\n";
+    out += fmt("Every one of the 2^32 arguments at each fraction count, %s on %u threads.\n\n",
+               seconds(unary_secs).c_str(), hw);
+    std::string head = "| function |", rule = "|---|";
+    for (unsigned f : o.fracs) {
+        head += fmt(" frac %u |", f);
+        rule += "---:|";
+    }
+    out += "Largest |error|, units of the last place:\n\n" + head + "\n" + rule + "\n";
+    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
+        out += fmt("| %s |", rows[i].fn->name);
+        for (std::size_t k = 0; k < o.fracs.size(); ++k)
+            out += fmt(" %s |", max_text(rows[i + k].s).c_str());
+        out += "\n";
+    }
+    out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
+           "against it), of the steps judged:\n\n" + head + "\n" + rule + "\n";
+    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
+        out += fmt("| %s |", rows[i].fn->name);
+        for (std::size_t k = 0; k < o.fracs.size(); ++k)
+            out += fmt(" %s |", count(rows[i + k].s.wrong_way).c_str());
+        out += "\n";
+    }
+    out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "
+           "| magnitude − trunc | judged | wrapped | below one unit | domain errors | wrong-way steps | time |\n";
+    out += "|---|---:|---:|---|---|---|---|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const UnaryRow &r : rows) {
+        const Stats &s = r.s;
+        if (s.ok)
+            out += fmt("| %s | %u | %.2Lf | %s (%d) | %d, %.2Lf | %.2Lf .. %.2Lf | %lld .. %lld | %lld .. %lld | %s | %s | %s | %s | %s | %s |\n",
+                       r.fn->name, r.frac, s.max_abs, value(s.at, r.frac).c_str(), s.at, s.at_raw, s.at_exact,
+                       s.min_err, s.max_err, static_cast<long long>(s.min_floor), static_cast<long long>(s.max_floor),
+                       static_cast<long long>(s.min_trunc), static_cast<long long>(s.max_trunc), count(s.ok).c_str(),
+                       count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
+                       count(s.wrong_way).c_str(), seconds(r.secs).c_str());
+        else
+            out += fmt("| %s | %u | – | – | – | – | – | – | 0 | %s | %s | %s | %s | %s |\n", r.fn->name, r.frac,
+                       count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
+                       count(s.wrong_way).c_str(), seconds(r.secs).c_str());
+    }
+
+    if (o.bounds != nullptr) {
+        out += "\n## Stated bounds\n\n";
+        out += "Each bound of tests/accuracy_bounds.txt against the range measured over every input "
+               "(err: result − exact; floor: result − floor(exact); trunc: |result| − floor(|exact|), the "
+               "magnitude above the truncated exact value):\n\n";
+        out += "| function | fracs | measure | stated | measured | holds |\n|---|---|---|---|---|---|\n";
+        for (const Bound &b : *o.bounds) {
+            double lo = 0, hi = 0;
+            bool ok = true, any = false;
+            double mlo = 0, mhi = 0;
+            for (const UnaryRow &r : rows) {
+                if (r.fn->name != b.fn || r.frac < b.frac_lo || r.frac > b.frac_hi || r.s.ok == 0)
+                    continue;
+                ok = within(b, r.s, &lo, &hi) && ok;
+                mlo = any ? std::min(mlo, lo) : lo;
+                mhi = any ? std::max(mhi, hi) : hi;
+                any = true;
+            }
+            if (!ok)
+                ++*violations;
+            out += fmt("| %s | %u–%u | %s | %g .. %g | %s | %s |\n", b.fn.c_str(), b.frac_lo, b.frac_hi,
+                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "not measured",
+                       !any ? "–" : ok ? "yes" : "**no**");
+        }
+    }
+
+    if (o.samples != 0) {
+        const auto t_pairs = std::chrono::steady_clock::now();
+        out += "\n## Two-argument functions: seeded samples\n\n";
+        std::string body, growth;
+        GroupStats all_groups;
+        for (const Binary &b : binary_functions()) {
+            for (unsigned f : o.fracs) {
+                const auto t0 = std::chrono::steady_clock::now();
+                GroupStats g;
+                const Stats s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
+                                              b.group != nullptr ? &g : nullptr);
+                const unsigned yf = b.yfrac ? b.yfrac : f;
+                body += fmt("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", b.name, f, b.domain,
+                            count(s.inputs).c_str(), max_text(s).c_str(),
+                            s.ok ? (value(s.at, f) + ", " + value(s.at_b, yf)).c_str() : "–",
+                            s.ok ? fmt("%.2Lf .. %.2Lf", s.min_err, s.max_err).c_str() : "–",
+                            s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
+                            b.bound != nullptr ? fmt("%.4Lf", s.max_ratio).c_str() : "–",
+                            count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
+                            seconds(since(t0)).c_str());
+                if (std::string(b.name) == "pow (any y)")
+                    for (int i = 0; i < 64; ++i) {
+                        all_groups.ok[i] += g.ok[i];
+                        all_groups.max_abs[i] = std::max(all_groups.max_abs[i], g.max_abs[i]);
+                        all_groups.max_rel[i] = std::max(all_groups.max_rel[i], g.max_rel[i]);
+                        all_groups.max_ratio[i] = std::max(all_groups.max_ratio[i], g.max_ratio[i]);
+                    }
+            }
+        }
+        out += fmt("%s samples per row, %s in all.\n\n", count(o.samples).c_str(), seconds(since(t_pairs)).c_str());
+        out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
+               "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
+        out += "|---|---:|---|---:|---:|---|---|---:|---:|---:|---:|---:|---:|\n" + body;
+        out += "\n### pow: error against |y · log2 x|\n\n";
+        out += "The \"pow (any y)\" samples of every frac above, grouped by the octave of |y · log2 x| (the "
+               "exponent 2^(y log2 x) is evaluated at); the relative error is over results of 2^30 units or more, "
+               "in units of 2^-31:\n\n";
+        out += "| \\|y · log2 x\\| | judged | max \\|error\\|, units | max relative error, 2^-31 | max \\|error\\| ÷ bound |\n"
+               "|---|---:|---:|---:|---:|\n";
+        for (int i = 0; i < 64; ++i)
+            if (all_groups.ok[i] != 0)
+                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %.4Lf |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
+                           all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
+                           all_groups.max_ratio[i]);
+    }
+    out += fmt("\nTotal time: %s.\n", seconds(since(t_all)).c_str());
+    return out;
+}
+
+} // namespace qvexh
