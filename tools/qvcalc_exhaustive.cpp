@@ -499,6 +499,17 @@ int half_turn_dir(std::int32_t x, unsigned f, double shift, ld shift_ld, int eve
 }
 int sin_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1); }
 int cos_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, 0, 0, -1); }
+/* tan rises on every branch (k pi - pi/2, k pi + pi/2): a step is monotone within one. */
+int tan_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1) != 0 ? 1 : 0; }
+/* asin rises and acos falls where both ends of the step lie in [-1, 1]. */
+int unit_dir(std::int32_t x, unsigned f, int sign)
+{
+    const std::int64_t one = std::int64_t{1} << f;
+    return x >= -one && static_cast<std::int64_t>(x) + 1 <= one ? sign : 0;
+}
+int asin_dir(std::int32_t x, unsigned f) { return unit_dir(x, f, 1); }
+int acos_dir(std::int32_t x, unsigned f) { return unit_dir(x, f, -1); }
+bool outside_unit(std::int32_t x, unsigned f) { return x > (std::int64_t{1} << f) || x < -(std::int64_t{1} << f); }
 
 } // namespace
 
@@ -534,6 +545,18 @@ const std::vector<Unary> &unary_functions()
          [](std::int32_t x, unsigned f) { return ul(std::sin(vl(x, f)), f); }, sin_dir},
         {"cos", qv_cosx, [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::cos(vl(x, f)), f); }, cos_dir},
+        {"atan", qv_atanx, [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::atan(vl(x, f)), f); }, rising},
+        {"asin", qv_asinx,
+         [](std::int32_t x, unsigned f) { return outside_unit(x, f) ? kNaN : ud(std::asin(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return outside_unit(x, f) ? ld(kNaN) : ul(std::asin(vl(x, f)), f); },
+         asin_dir},
+        {"acos", qv_acosx,
+         [](std::int32_t x, unsigned f) { return outside_unit(x, f) ? kNaN : ud(std::acos(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return outside_unit(x, f) ? ld(kNaN) : ul(std::acos(vl(x, f)), f); },
+         acos_dir},
+        {"tan", qv_tanx, [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::tan(vl(x, f)), f); }, tan_dir},
     };
     return table;
 }
