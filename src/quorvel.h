@@ -7,8 +7,9 @@
  * With f fraction bits the values run from -2^(31-f) to 2^(31-f) - 2^-f in steps of 2^-f.
  *
  * General rules (each function below states only where it departs from them):
- *  - Results that do not fit are the low 32 bits of the exact value ("wraps"); only qv_ftox and
- *    qv_dtox saturate. Results below one unit come back as 0. Overflow is never reported.
+ *  - Results that do not fit are the low 32 bits of the exact value ("wraps"); only qv_ftox,
+ *    qv_dtox and the four _sat functions saturate. Results below one unit come back as 0.
+ *    Overflow is never reported.
  *  - Failures are reported through errno only: EDOM for an argument outside the domain or a
  *    fraction count above 31 (compared as unsigned, so negative counts are out of range too),
  *    EINVAL for a missing text buffer. errno is never set or cleared on success.
@@ -110,6 +111,26 @@ QV_API qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * qv_mulx does with frac = shift (taken as ((shift - 1) mod 64) + 1). record must be valid.
  * errno untouched. */
 QV_API qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record);
+
+/* ---- Saturating add, subtract, multiply and divide -------------------------------------------
+ * The result of qv_addx, qv_subx, qv_mulx or qv_divx, with the same rounding and the same
+ * reading of frac, wherever it fits 32 bits; INT32_MAX or INT32_MIN, by the sign of the exact
+ * result, where it does not. Counts are not checked; errno untouched. */
+
+/* a + b, a - b: qv_addx_sat(INT32_MAX, 1) = INT32_MAX, qv_subx_sat(INT32_MIN, 1) = INT32_MIN,
+ * qv_subx_sat(0, INT32_MIN) = INT32_MAX. */
+QV_API qv_fixed_t qv_addx_sat(qv_fixed_t a, qv_fixed_t b);
+QV_API qv_fixed_t qv_subx_sat(qv_fixed_t a, qv_fixed_t b);
+/* qv_mulx's rounded product floor(a * b / 2^frac + 1/2), clamped. Only frac 0..31 can clamp:
+ * qv_mulx_sat(INT32_MIN, INT32_MIN, 31) = INT32_MAX ((-1)(-1) = 1 does not fit Q31);
+ * qv_mulx_sat(13107200, -13107200, 16) = INT32_MIN (200 * -200 at frac 16). */
+QV_API qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
+/* qv_divx's rounded quotient, clamped: qv_divx_sat(2147483647, 1, 16) = INT32_MAX where qv_divx
+ * wraps to -65536; qv_divx_sat(65536, 196608, 16) = 21845 (1/3 fits). For counts above 31 the
+ * quotient of qv_divx's wrapped 64-bit dividend is clamped. b = 0 gives what qv_divx gives:
+ * INT32_MAX, INT32_MIN or 0 by the sign of a. One division where the quotient fits, none
+ * where it clamps. */
+QV_API qv_fixed_t qv_divx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
 
 /* ---- Float and double conversions ----------------------------------------------------------
  * frac is used modulo 32; errno untouched. */

@@ -1,11 +1,13 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * quorvel: decimal text of integers and fixed-point values.
+ * quorvel: decimal text of integers and fixed-point values, out and in.
  *
  * Digits come from qv_utoa32, which divides by ten with a reciprocal product. qv_xtoa scales
  * the magnitude to an integer of decimal places, turns it into digits in a local buffer,
  * rounds there and only then copies the text out, so the caller's buffer receives exactly the
- * text and its NUL.
+ * text and its NUL. qv_xtoa_fixed writes the exact value in plain notation, its decimals from
+ * products by powers of ten of the fraction bits; qv_atox rounds a decimal text exactly to the
+ * nearest word. Neither divides.
  */
 #include "quorvel_internal.h"
 
@@ -46,6 +48,14 @@ constexpr std::array<uint8_t, 32> make_fracdig_tab()
         t[f] = k;
     }
     return t;
+}
+
+/* The EINVAL exit of the text functions, out of line and cold so that each argument check is a
+ * compare and a branch. */
+[[gnu::noinline, gnu::cold]] int fail_einval()
+{
+    errno = EINVAL;
+    return -1;
 }
 
 } // namespace
@@ -118,10 +128,12 @@ int qv_itoa(char *str, int32_t value)
     /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
      * ndigits + 8, is not an int: the text would be longer than an int can count. */
     const uint32_t nd = static_cast<uint32_t>(ndigits);
-    if (!str || frac >= 32 || nd > static_cast<uint32_t>(INT_MAX - 8)) {
-        errno = EINVAL;
-        return -1;
-    }
+    if (!str) [[unlikely]] /* three compare-and-branch pairs, no boolean formed */
+        return fail_einval();
+    if (frac >= 32) [[unlikely]]
+        return fail_einval();
+    if (nd > static_cast<uint32_t>(INT_MAX - 8)) [[unlikely]]
+        return fail_einval();
     char *ptr = str;
 
     if (x == 0) {

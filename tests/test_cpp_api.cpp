@@ -4,7 +4,7 @@
  * divisor, and the text helpers. */
 #include "quorvel.hpp"
 #include "quorvel_io.hpp"
-#include "test_util.h"
+#include "cpp_api_util.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,10 @@
 #include <utility>
 #include <vector>
 
+using qvtest::expect_same;
+using qvtest::for_each_format;
 using qvtest::kErrnoSentinel;
+using qvtest::raw_inputs;
 using qvtest::Rng;
 
 namespace {
@@ -34,9 +37,10 @@ using X16 = qv::fixed<16>;
 static_assert(sizeof(X16) == sizeof(qv_fixed_t) && alignof(X16) == alignof(qv_fixed_t));
 static_assert(std::is_trivially_copyable_v<X16> && std::is_standard_layout_v<X16>);
 static_assert(qv::fixed<0>::frac_bits == 0 && qv::fixed<31>::frac_bits == 31);
-/* A raw integer or another format never becomes a fixed<F> silently. */
+/* A raw integer or another format never becomes a fixed<F> silently; an integer is a whole
+ * number only through the explicit constructor. */
 static_assert(!std::is_convertible_v<std::int32_t, X16>);
-static_assert(!std::is_constructible_v<X16, std::int32_t>);
+static_assert(!std::is_convertible_v<double, X16>);
 static_assert(!std::is_constructible_v<X16, qv::fixed<15>>);
 static_assert(!std::is_convertible_v<qv::fixed<15>, X16>);
 static_assert(!std::is_constructible_v<qv::divisor<16>, qv::fixed<15>>);
@@ -60,55 +64,6 @@ static_assert([] {
     a -= X16::from_raw(1);
     return a.raw();
 }() == 196607);
-
-/* ---- Helpers ------------------------------------------------------------------------------ */
-
-constexpr unsigned kFormats = 32;
-
-/* Calls the wrapper and the C function each with errno preset to the sentinel; both the
- * results and errno afterwards must agree. */
-template <class Wrap, class Plain>
-void expect_same(const char *what, unsigned f, std::int64_t arg, Wrap wrap, Plain plain)
-{
-    errno = kErrnoSentinel;
-    const auto w = wrap();
-    const int werr = errno;
-    errno = kErrnoSentinel;
-    const auto c = plain();
-    const int cerr = errno;
-    EXPECT_EQ(w, c) << what << " F=" << f << " arg=" << arg;
-    EXPECT_EQ(werr, cerr) << what << " errno, F=" << f << " arg=" << arg;
-}
-
-/* Raw words for format f: the extremes, 0 and +-1 unit, +-1, +-1/2 and +-3/2 in that format
- * (where they exist), and values spread over all magnitudes with both signs. */
-std::vector<std::int32_t> raw_inputs(unsigned f, std::uint64_t seed, int random_count)
-{
-    std::vector<std::int32_t> v = {0, 1, -1, 2, -2, INT32_MIN, INT32_MAX, INT32_MIN + 1};
-    if (f < 31) {
-        const std::int32_t one = std::int32_t{1} << f;
-        v.insert(v.end(), {one, -one, one - 1, -one + 1, 3 * (one / 2), -3 * (one / 2)});
-    }
-    if (f > 0) {
-        const std::int32_t half = std::int32_t{1} << (f - 1);
-        v.insert(v.end(), {half, -half});
-    }
-    Rng rng(seed * 64 + f);
-    for (int i = 0; i < random_count; ++i) {
-        const std::int32_t m = rng.spread32();
-        v.push_back(rng.next32() & 1 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(m))
-                                     : m);
-    }
-    return v;
-}
-
-template <class Fn>
-void for_each_format(Fn fn)
-{
-    [&]<unsigned... F>(std::integer_sequence<unsigned, F...>) {
-        (fn.template operator()<F>(), ...);
-    }(std::make_integer_sequence<unsigned, kFormats>{});
-}
 
 /* ---- Members and operators ---------------------------------------------------------------- */
 

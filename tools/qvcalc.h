@@ -49,7 +49,7 @@ enum class Shape {
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
     X_FRAC_N_TO_TEXT, TEXT_FRAC,
 };
-enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
+enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, quotient, power };
 
 /* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
  * integer, a float, a double, or text passed as it is. */

@@ -53,7 +53,8 @@ Range natural_range(Domain d, unsigned f)
     case Domain::integer: return {-std::ldexp(1.0L, 31 - static_cast<int>(f)), std::ldexp(1.0L, 31 - static_cast<int>(f)) - 1, false};
     case Domain::any:
     case Domain::factors:
-    case Domain::divisor: break;
+    case Domain::divisor:
+    case Domain::quotient: break;
     }
     return {value_of(INT32_MIN, f), value_of(INT32_MAX, f), false};
 }
@@ -111,6 +112,14 @@ Sample draw_pair(Domain d, unsigned f, Rng &rng)
         if (rng.next() & 1)
             s.b = -s.b;
         break;
+    case Domain::quotient: { /* a = b q, |q| < 2^(30 - f): the quotient fits */
+        s.b = geometric_raw();
+        if (rng.next() & 1)
+            s.b = -s.b;
+        const ld q = std::ldexp(1.0L, 30 - static_cast<int>(f)) * (2 * rng.unit() - 1);
+        s.a = clip_raw(std::floor(static_cast<ld>(s.b) * q));
+        break;
+    }
     case Domain::power:
         s.a = geometric_raw();
         s.b = uniform_raw(-4.0L * 65536, 4.0L * 65536);
@@ -322,6 +331,7 @@ std::string domain_text(const Func &fn, unsigned f)
         switch (fn.domain) {
         case Domain::factors: return format("a, b in ±2^%g", (31.0 - f) / 2);
         case Domain::divisor: return "a any, \\|b\\| log-uniform";
+        case Domain::quotient: return format("\\|b\\| log-uniform, \\|a / b\\| < 2^%u", 30 - f);
         case Domain::power: return format("x > 0 log-uniform, y in [-4, 4] @%u", kPowYFrac);
         default: break;
         }

@@ -259,6 +259,56 @@ void sweep()
             }
         }
     });
+    /* ---- Saturating add, subtract, multiply, divide ---- */
+    section("qv_addx_sat_subx_sat", 140, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 60);
+        for (std::int32_t a : xs)
+            for (std::int32_t b : xs) {
+                errno = kSentinel;
+                h.i32(qv_addx_sat(a, b));
+                h.i32(qv_subx_sat(a, b));
+                after_call(h);
+            }
+    });
+    /* The same operands as the wrapping twins' sweeps above (the same seeds and edges). */
+    section("qv_mulx_sat", 8, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> edges = edge_values();
+        for (std::uint32_t f = 0; f <= 130; ++f) {
+            for (std::size_t i = 0; i < edges.size(); i += 5)
+                for (std::size_t j = 0; j < edges.size(); j += 5) {
+                    errno = kSentinel;
+                    h.i32(qv_mulx_sat(edges[i], edges[j], f));
+                    after_call(h);
+                }
+            for (int i = 0; i < 1500; ++i) {
+                const std::int32_t a = rng.spread();
+                const std::int32_t b = rng.spread();
+                errno = kSentinel;
+                h.i32(qv_mulx_sat(a, b, f));
+                after_call(h);
+            }
+        }
+    });
+    section("qv_divx_sat", 9, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> edges = edge_values();
+        for (std::uint32_t f = 0; f <= 130; ++f) {
+            for (std::size_t i = 0; i < edges.size(); i += 5)
+                for (std::size_t j = 1; j < edges.size(); j += 5) {
+                    errno = kSentinel;
+                    h.i32(qv_divx_sat(edges[i], edges[j], f));
+                    after_call(h);
+                }
+            for (int i = 0; i < 1500; ++i) {
+                const std::int32_t a = rng.spread();
+                std::int32_t b = rng.spread();
+                if (b == 0)
+                    b = 3;
+                errno = kSentinel;
+                h.i32(qv_divx_sat(a, b, f));
+                after_call(h);
+            }
+        }
+    });
     /* The record producers: result, errno and record; a null record once per argument pair. */
     auto with_record = [](const char *name, std::uint64_t seed,
                           qv_fixed_t (*fn)(qv_fixed_t, std::uint32_t, qv_rdiv_t *)) {

@@ -40,12 +40,13 @@ needed=$(readelf -d "$work/parent/parent_c" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\
 "$work/parent/parent_c"
 LD_LIBRARY_PATH=$work/parent/quorvel "$work/parent/parent_cpp"
 
-# On its own without GoogleTest: the default configure (the README's first command on a fresh
-# machine) and -DQUORVEL_BUILD_TESTS=OFF both succeed.
+# On its own without GoogleTest (no package, no sources): the default configure (the README's
+# first command on a fresh machine) and -DQUORVEL_BUILD_TESTS=OFF both succeed.
 for opt in -DQUORVEL_BUILD_TESTS=OFF ""; do
   rm -rf "$work/notests"
   # shellcheck disable=SC2086
   cmake -S "$srcdir" -B "$work/notests" $opt -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DQUORVEL_GTEST_SOURCE="$work/no-googletest" \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >"$work/notests.log" 2>&1 ||
     { echo "configure $opt without GoogleTest:"; cat "$work/notests.log"; exit 1; }
 done
