@@ -1599,8 +1599,8 @@ qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac)
     return apply_sign(round35(a, frac), y < 0);
 }
 
-/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give. Below 1 the
- * ratio is x itself, a shift. */
+/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give, with the
+ * comparisons of angle35 decided by |x| against 1. Below 1 the ratio is x itself, a shift. */
 qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
@@ -1610,8 +1610,10 @@ qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac)
     uint64_t a;
     if (ax < one)
         a = atan35((ax << 1) << (31 - frac));
-    else
-        a = angle35(ax, one, frac);
+    else if (ax == one)
+        a = atan35(0xFFFFFFFFu);
+    else /* pi/2 - atan(1/x), the ratio as angle35 takes it */
+        a = kHalfPi35 - atan35(frac >= 27 ? ratio32<true>(one, ax) : ratio32<false>(one, ax));
     return apply_sign(round35(a, frac), x < 0);
 }
 
