@@ -1,257 +1,279 @@
 /* SPDX-License-Identifier: MIT */
-/* Host benchmark: every exported function over 4096 pre-generated arguments in its natural
- * domain, beside the float libm equivalent in the same run.
+/* Host benchmark: every function of tools/catalogue.def beside its float counterpart, over 4096
+ * arguments drawn beforehand from the row's domain at 16 fraction bits, in two measures:
  *
- *   quorvel_bench [--markdown FILE] [benchmark options]
+ *   throughput  independent calls, one per argument: how many calls per unit of time;
+ *   latency     each argument depends on the previous result (its bits ANDed with a zero the
+ *               optimiser cannot see, XORed into the argument): the time of one call in a chain.
  *
- * Each benchmark is "NAME/FRAC/quorvel" or "NAME/FRAC/float"; one iteration walks all 4096
- * arguments and folds every result into a sink, so no call can be dropped. With --markdown
- * the medians (or single runs) are written as a table of nanoseconds per call and the ratio
- * quorvel / float.
+ * Every result, float ones as their integer bits, is folded into a checksum the optimiser must
+ * keep, so no float result stays in a register chain of its own.
+ *
+ *   quorvel_bench [--markdown FILE] [--tsv FILE] [--plt-reference STATIC_TSV] [benchmark options]
+ *
+ * --tsv writes "name<TAB>measure<TAB>side<TAB>ns" per benchmark; --plt-reference reads the TSV of
+ * the statically linked build (quorvel_bench_static) and adds the measured PLT cost (this run
+ * minus that one) to the Markdown table. A new function needs only its catalogue row.
  */
+#define _GNU_SOURCE 1
 #include <quorvel.h>
 
+#include "catalogue_float.h"
 #include "splitmix64.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kArgs = 4096;
-constexpr double kPi = 3.14159265358979323846;
+constexpr unsigned kFrac = 16;
+
+/* One argument set: raw words with kFrac bits, the same values as floats and doubles, the
+ * reciprocal of b as a float and a prepared record per b (for the record shapes). */
+struct Args {
+    int32_t a[kArgs], b[kArgs];
+    float fa[kArgs], fb[kArgs], finv[kArgs];
+    double da[kArgs];
+    qv_rdiv_t rec[kArgs];
+    char txt[kArgs][24]; /* the value of a as decimal text, for the parsing shapes */
+};
+
+enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor,
+                    quotient, power };
 
 struct Rng : qvtool::SplitMix64 {
     using SplitMix64::SplitMix64;
-    uint64_t next() { return next64(); }
     double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    /* Spread evenly in log between lo and hi (both positive). */
-    double logspread(double lo, double hi) { return lo * std::pow(hi / lo, unit()); }
+    /* A raw magnitude spread evenly in log over 1 .. 2^31 - 1. */
+    int32_t log_raw() { return static_cast<int32_t>(std::max(1.0, std::floor(std::pow(2147483647.0, unit())))); }
 };
 
-/* One argument set: the raw words with frac bits, and the same values as floats. */
-struct Args {
-    unsigned frac;
-    std::vector<int32_t> a, b;
-    std::vector<float> fa, fb;
-};
-
-using Gen = double (*)(Rng &, unsigned frac);
-
-int32_t to_raw(double v, unsigned frac)
+int32_t raw(double v)
 {
-    const double r = std::floor(std::ldexp(v, static_cast<int>(frac)));
+    const double r = std::floor(std::ldexp(v, kFrac));
     return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(r);
 }
 
-Args make_args(unsigned frac, Gen ga, Gen gb, uint64_t seed)
+/* The domains of tools/catalogue.def at kFrac bits. */
+void draw(Domain d, Rng &r, int32_t &a, int32_t &b)
 {
-    Rng rng(seed);
-    Args s{frac, {}, {}, {}, {}};
+    const double top = 31.0 - kFrac, fmax = std::ldexp(1.0, (31 - kFrac) / 2);
+    b = 0;
+    switch (d) {
+    case Domain::any: a = static_cast<int32_t>(r.next32()); b = static_cast<int32_t>(r.next32()); break;
+    case Domain::integer: a = static_cast<int32_t>(r.next32() >> (kFrac + 1)) - (1 << (30 - kFrac)); break;
+    case Domain::positive: a = r.log_raw(); break;
+    case Domain::angle: a = raw(r.uniform(-M_PI, M_PI)); break;
+    case Domain::unit: a = raw(r.uniform(-1, 1)); break;
+    case Domain::exp2_arg: a = raw(r.uniform(-1.0 * kFrac, top)); break;
+    case Domain::exp_arg: a = raw(r.uniform(-1.0 * kFrac, top) * M_LN2); break;
+    case Domain::exp10_arg: a = raw(r.uniform(-1.0 * kFrac, top) * std::log10(2.0)); break;
+    case Domain::factors: a = raw(r.uniform(-fmax, fmax)); b = raw(r.uniform(-fmax, fmax)); break;
+    case Domain::divisor:
+        a = static_cast<int32_t>(r.next32());
+        b = r.next32() & 1 ? -r.log_raw() : r.log_raw();
+        break;
+    case Domain::quotient: /* quotients that fit: |a / b| below 2^(30 - kFrac) */
+        b = r.next32() & 1 ? -r.log_raw() : r.log_raw();
+        a = raw(std::ldexp(static_cast<double>(b), -static_cast<int>(kFrac)) *
+                r.uniform(-std::ldexp(1.0, 30 - kFrac), std::ldexp(1.0, 30 - kFrac)));
+        break;
+    case Domain::power: a = r.log_raw(); b = raw(r.uniform(-4, 4)); break;
+    }
+}
+
+const Args *make_args(Domain d, uint64_t seed)
+{
+    auto *s = new Args; /* kept for the whole run */
+    Rng r(seed);
     for (std::size_t i = 0; i < kArgs; ++i) {
-        s.a.push_back(to_raw(ga(rng, frac), frac));
-        s.b.push_back(gb != nullptr ? to_raw(gb(rng, frac), frac) : 0);
-        s.fa.push_back(static_cast<float>(std::ldexp(static_cast<double>(s.a.back()), -static_cast<int>(frac))));
-        s.fb.push_back(static_cast<float>(std::ldexp(static_cast<double>(s.b.back()), -static_cast<int>(frac))));
+        draw(d, r, s->a[i], s->b[i]);
+        s->fa[i] = static_cast<float>(std::ldexp(static_cast<double>(s->a[i]), -static_cast<int>(kFrac)));
+        s->fb[i] = static_cast<float>(std::ldexp(static_cast<double>(s->b[i]), -static_cast<int>(kFrac)));
+        s->da[i] = std::ldexp(static_cast<double>(s->a[i]), -static_cast<int>(kFrac));
+        std::snprintf(s->txt[i], sizeof s->txt[i], "%.6f", s->da[i]);
+        s->finv[i] = s->b[i] != 0 ? 1.0f / s->fb[i] : 0.0f;
+        s->rec[i] = {0, 0};
+        if (s->b[i] != 0)
+            qv_invx(s->b[i], kFrac, &s->rec[i]);
     }
     return s;
 }
 
-/* Natural domains, in values. */
-double any_value(Rng &r, unsigned f) { return r.uniform(-std::ldexp(1.0, 31 - static_cast<int>(f)), std::ldexp(1.0, 31 - static_cast<int>(f))); }
-double positive(Rng &r, unsigned f) { return r.logspread(std::ldexp(1.0, -static_cast<int>(f)), std::ldexp(1.0, 31 - static_cast<int>(f))); }
-double factor(Rng &r, unsigned f) { return r.uniform(-std::ldexp(1.0, (31 - static_cast<int>(f)) / 2), std::ldexp(1.0, (31 - static_cast<int>(f)) / 2)); }
-double divisor(Rng &r, unsigned f) { return (r.next() & 1 ? -1 : 1) * positive(r, f); }
-double angle(Rng &r, unsigned f) { return f >= 30 ? r.uniform(-2, 2) : r.uniform(-kPi, kPi); }
-double exp2_arg(Rng &r, unsigned f) { return r.uniform(-static_cast<double>(f), 31.0 - f); }
-double exp_arg(Rng &r, unsigned f) { return exp2_arg(r, f) * 0.6931471805599453; }
-double exp10_arg(Rng &r, unsigned f) { return exp2_arg(r, f) * 0.3010299956639812; }
-double pow_base(Rng &r, unsigned) { return r.logspread(0.25, 16); }
-double pow_exp(Rng &r, unsigned) { return r.uniform(-2, 2); }
-double small_int(Rng &r, unsigned f) { return std::floor(r.uniform(-std::ldexp(1.0, 30 - static_cast<int>(f)), std::ldexp(1.0, 30 - static_cast<int>(f)))); }
-
-/* The loops: fold results into an unsigned (or float) sum that the optimiser must keep. */
-template <class Op> void run_fixed(benchmark::State &st, const Args &s, Op op)
+uint32_t bits(float v)
 {
-    for (auto _ : st) {
-        uint32_t sink = 0;
-        for (std::size_t i = 0; i < kArgs; ++i)
-            sink += static_cast<uint32_t>(op(s.a[i], s.b[i], s.frac));
-        benchmark::DoNotOptimize(sink);
-    }
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kArgs));
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+uint32_t bits(double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return static_cast<uint32_t>(u ^ (u >> 32));
+}
+/* v with d XORed into its bits (d is 0: only the dependency matters). */
+float dep(float v, uint32_t d)
+{
+    uint32_t u = bits(v) ^ d;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+double dep(double v, uint32_t d)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    u ^= d;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
 }
 
-template <class Op> void run_float(benchmark::State &st, const Args &s, Op op)
+/* One call of argument i with the dependency d, its result as bits: per shape, for the
+ * function (F) and for the float counterpart (C, nullptr for none). */
+using Call = uint32_t (*)(const Args &, std::size_t, uint32_t);
+
+template <auto F> uint32_t X_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), kFrac)); }
+template <auto F> uint32_t X_FRAC_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), kFrac, 8)); }
+template <auto F> uint32_t X_X(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), s.b[i])); }
+template <auto F> uint32_t X_Y_SCALE(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), s.b[i], kFrac)); }
+template <auto F> uint32_t X_FRAC_REC(const Args &s, std::size_t i, uint32_t d)
+{
+    qv_rdiv_t r;
+    return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), kFrac, &r)) ^ static_cast<uint32_t>(r.mant);
+}
+template <auto F> uint32_t X_REC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), &s.rec[i])); }
+template <auto F> uint32_t FLOAT_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(dep(s.fa[i], d), kFrac)); }
+template <auto F> uint32_t DOUBLE_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(dep(s.da[i], d), kFrac)); }
+template <auto F> uint32_t X_FRAC_TO_FLOAT(const Args &s, std::size_t i, uint32_t d) { return bits(F(s.a[i] ^ static_cast<int32_t>(d), kFrac)); }
+template <auto F> uint32_t X_FRAC_Y_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), kFrac, s.b[i], kFrac)); }
+template <auto F> uint32_t INT_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    char buf[QV_ITOA_BUFSIZE];
+    return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d)) + buf[0]);
+}
+template <auto F> uint32_t X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    char buf[QV_XTOA_BUFSIZE(6)];
+    return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d), kFrac, 6) + buf[1]);
+}
+/* The text's index carries the dependency (d is 0). */
+template <auto F> uint32_t TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.txt[i + d], nullptr, kFrac)); }
+template <auto F> uint32_t X_FRAC_TO_INT(const Args &s, std::size_t i, uint32_t d) { return X_FRAC<F>(s, i, d); }
+template <auto F> uint32_t INT_FRAC(const Args &s, std::size_t i, uint32_t d) { return X_FRAC<F>(s, i, d); }
+template <auto F> uint32_t X_X_FRAC(const Args &s, std::size_t i, uint32_t d) { return X_Y_SCALE<F>(s, i, d); }
+template <auto F> uint32_t X_FRAC_TO_DOUBLE(const Args &s, std::size_t i, uint32_t d) { return bits(F(s.a[i] ^ static_cast<int32_t>(d), kFrac)); }
+
+/* The counterparts on the same values as floats, by the function's shape; "none" (nullptr)
+ * has no call. */
+template <auto C> constexpr bool is_none = std::is_same_v<decltype(C), std::nullptr_t>;
+template <auto C> constexpr Call pick(Call f) { if constexpr (is_none<C>) return nullptr; else return f; }
+template <auto C> uint32_t cp_X_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(dep(s.fa[i], d))); }
+template <auto C> uint32_t cp_X_FRAC_TO_INT(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(dep(s.fa[i], d))); }
+template <auto C> uint32_t cp_X_X(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(dep(s.fa[i], d), s.fb[i])); }
+template <auto C> uint32_t cp_X_Y_SCALE(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return cp_X_X<C>(s, i, d); }
+template <auto C> uint32_t cp_X_X_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return cp_X_X<C>(s, i, d); }
+template <auto C> uint32_t cp_X_FRAC_Y_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return cp_X_X<C>(s, i, d); }
+template <auto C> uint32_t cp_X_FRAC_REC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return cp_X_FRAC<C>(s, i, d); }
+template <auto C> uint32_t cp_X_REC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(dep(s.fa[i], d), s.finv[i])); }
+template <auto C> uint32_t cp_FLOAT_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return static_cast<uint32_t>(C(dep(s.fa[i], d), kFrac)); }
+template <auto C> uint32_t cp_X_FRAC_TO_FLOAT(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(s.a[i] ^ static_cast<int32_t>(d), kFrac)); }
+template <auto C> uint32_t cp_INT_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    if constexpr (is_none<C>) {
+        return 0;
+    } else {
+        char buf[16];
+        return static_cast<uint32_t>(C(buf, sizeof buf, s.a[i] ^ static_cast<int32_t>(d)) + buf[0]);
+    }
+}
+template <auto C> uint32_t cp_X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    if constexpr (is_none<C>) {
+        return 0;
+    } else {
+        char buf[32];
+        return static_cast<uint32_t>(C(buf, sizeof buf, dep(s.fa[i], d), 6) + buf[1]);
+    }
+}
+template <auto C> uint32_t cp_TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(s.txt[i + d], nullptr)); }
+/* The shapes whose functions have no float counterpart in the catalogue. */
+template <auto C> uint32_t cp_INT_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
+template <auto C> uint32_t cp_X_FRAC_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
+template <auto C> uint32_t cp_DOUBLE_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
+template <auto C> uint32_t cp_X_FRAC_TO_DOUBLE(const Args &, std::size_t, uint32_t) { return 0; }
+
+/* The zero the latency chains AND the previous result with: read from a volatile, so the
+ * optimiser cannot drop the dependency. */
+volatile uint32_t g_zero = 0;
+
+void throughput(benchmark::State &st, const Args *s, Call f)
 {
     for (auto _ : st) {
-        float sink = 0;
+        uint32_t sum = 0;
         for (std::size_t i = 0; i < kArgs; ++i)
-            sink += op(s.fa[i], s.fb[i]);
-        benchmark::DoNotOptimize(sink);
+            sum += f(*s, i, 0);
+        benchmark::DoNotOptimize(sum);
     }
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kArgs));
 }
 
-/* Table rows in registration order, for the Markdown output. */
+void latency(benchmark::State &st, const Args *s, Call f)
+{
+    const uint32_t zero = g_zero;
+    for (auto _ : st) {
+        uint32_t sum = 0, prev = 0;
+        for (std::size_t i = 0; i < kArgs; ++i) {
+            prev = f(*s, i, prev & zero);
+            sum += prev;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 struct Row {
-    std::string name, equivalent;
-    unsigned frac;
+    std::string name, counterpart, domain;
 };
-std::vector<Row> &rows()
-{
-    static std::vector<Row> r;
-    return r;
-}
+std::vector<Row> g_rows;
 
-template <class Fixed, class Float>
-void add(const char *name, unsigned frac, Gen ga, Gen gb, const char *equivalent, Fixed fx, Float fl)
+void add(const char *name, const char *counterpart, const char *domain_name, Domain d, Call f, Call c)
 {
-    static std::deque<Args> keep; /* argument sets live for the whole run; deque keeps them put */
-    keep.push_back(make_args(frac, ga, gb, 0xbe9c0000u + rows().size()));
-    const Args *s = &keep.back();
-    const std::string base = std::string(name) + "/" + std::to_string(frac);
-    benchmark::RegisterBenchmark((base + "/quorvel").c_str(),
-                                 [s, fx](benchmark::State &st) { run_fixed(st, *s, fx); });
-    if (equivalent != nullptr)
-        benchmark::RegisterBenchmark((base + "/float").c_str(),
-                                     [s, fl](benchmark::State &st) { run_float(st, *s, fl); });
-    rows().push_back({name, equivalent != nullptr ? equivalent : "", frac});
+    const Args *s = make_args(d, 0xbe9c0000u + g_rows.size());
+    const std::string base = name;
+    benchmark::RegisterBenchmark((base + "/throughput/quorvel").c_str(), throughput, s, f);
+    benchmark::RegisterBenchmark((base + "/latency/quorvel").c_str(), latency, s, f);
+    if (c != nullptr) {
+        benchmark::RegisterBenchmark((base + "/throughput/float").c_str(), throughput, s, c);
+        benchmark::RegisterBenchmark((base + "/latency/float").c_str(), latency, s, c);
+    }
+    g_rows.push_back({name, c != nullptr ? counterpart : "", domain_name});
 }
-
-constexpr auto kNoFloat = [](float, float) { return 0.0f; };
 
 void register_all()
 {
-    using F = float;
-    /* Value model. */
-    add("itox", 16, small_int, nullptr, "(float)i", [](int32_t a, int32_t, unsigned f) { return qv_itox(a >> 16, f); },
-        [](F a, F) { return static_cast<F>(static_cast<int32_t>(a)); });
-    add("xtoi", 16, any_value, nullptr, "(int)floorf", [](int32_t a, int32_t, unsigned f) { return qv_xtoi(a, f); },
-        [](F a, F) { return static_cast<F>(static_cast<int32_t>(std::floor(a))); });
-    add("floorx", 16, any_value, nullptr, "floorf", [](int32_t a, int32_t, unsigned f) { return qv_floorx(a, f); },
-        [](F a, F) { return std::floor(a); });
-    add("roundx", 16, any_value, nullptr, "roundf", [](int32_t a, int32_t, unsigned f) { return qv_roundx(a, f); },
-        [](F a, F) { return std::round(a); });
-    add("ceilx", 16, any_value, nullptr, "ceilf", [](int32_t a, int32_t, unsigned f) { return qv_ceilx(a, f); },
-        [](F a, F) { return std::ceil(a); });
-    add("xtox", 16, any_value, nullptr, nullptr, [](int32_t a, int32_t, unsigned f) { return qv_xtox(a, f, 8); }, kNoFloat);
-    add("addx", 16, any_value, any_value, "a + b", [](int32_t a, int32_t b, unsigned) { return qv_addx(a, b); },
-        [](F a, F b) { return a + b; });
-    add("subx", 16, any_value, any_value, "a - b", [](int32_t a, int32_t b, unsigned) { return qv_subx(a, b); },
-        [](F a, F b) { return a - b; });
-    /* Products and quotients. */
-    add("mulx", 16, factor, factor, "a * b", [](int32_t a, int32_t b, unsigned f) { return qv_mulx(a, b, f); },
-        [](F a, F b) { return a * b; });
-    add("divx", 16, any_value, divisor, "a / b", [](int32_t a, int32_t b, unsigned f) { return qv_divx(a, b, f); },
-        [](F a, F b) { return a / b; });
-    add("invx", 16, positive, nullptr, "1 / x", [](int32_t a, int32_t, unsigned f) { return qv_invx(a, f, nullptr); },
-        [](F a, F) { return 1.0f / a; });
-    {
-        /* One prepared divisor applied to every argument, as rdivx is meant to be used. */
-        static qv_rdiv_t by7;
-        qv_invx(7 << 16, 16, &by7);
-        add("rdivx", 16, any_value, nullptr, "a * (1/7.0f)",
-            [](int32_t a, int32_t, unsigned) { return qv_rdivx(a, &by7); },
-            [](F a, F) { return a * (1.0f / 7.0f); });
-    }
-    /* Float conversions (ftox and dtox read float arguments: register_float_inputs). */
-    add("xtof", 16, any_value, nullptr, "(float)i * 2^-16", [](int32_t a, int32_t, unsigned f) {
-            const float v = qv_xtof(a, f);
-            int32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            return bits; },
-        [](F a, F) { return a; });
-    add("xtod", 16, any_value, nullptr, nullptr, [](int32_t a, int32_t, unsigned f) {
-            const double v = qv_xtod(a, f);
-            return static_cast<int32_t>(v); },
-        kNoFloat);
-    /* Roots, exponentials, logarithms, power, trigonometry. */
-    add("sqrtx", 16, positive, nullptr, "sqrtf", [](int32_t a, int32_t, unsigned f) { return qv_sqrtx(a, f); },
-        [](F a, F) { return std::sqrt(a); });
-    add("isqrtx", 16, positive, nullptr, "1 / sqrtf", [](int32_t a, int32_t, unsigned f) { return qv_isqrtx(a, f, nullptr); },
-        [](F a, F) { return 1.0f / std::sqrt(a); });
-    add("exp2x", 16, exp2_arg, nullptr, "exp2f", [](int32_t a, int32_t, unsigned f) { return qv_exp2x(a, f); },
-        [](F a, F) { return std::exp2(a); });
-    add("expx", 16, exp_arg, nullptr, "expf", [](int32_t a, int32_t, unsigned f) { return qv_expx(a, f); },
-        [](F a, F) { return std::exp(a); });
-    add("exp10x", 16, exp10_arg, nullptr, "powf(10, x)", [](int32_t a, int32_t, unsigned f) { return qv_exp10x(a, f); },
-        [](F a, F) { return std::pow(10.0f, a); });
-    add("log2x", 16, positive, nullptr, "log2f", [](int32_t a, int32_t, unsigned f) { return qv_log2x(a, f); },
-        [](F a, F) { return std::log2(a); });
-    add("logx", 16, positive, nullptr, "logf", [](int32_t a, int32_t, unsigned f) { return qv_logx(a, f); },
-        [](F a, F) { return std::log(a); });
-    add("log10x", 16, positive, nullptr, "log10f", [](int32_t a, int32_t, unsigned f) { return qv_log10x(a, f); },
-        [](F a, F) { return std::log10(a); });
-    add("powx", 16, pow_base, pow_exp, "powf", [](int32_t a, int32_t b, unsigned f) { return qv_powx(a, f, b, f); },
-        [](F a, F b) { return std::pow(a, b); });
-    for (unsigned f : {16u, 30u}) {
-        add("sinx", f, angle, nullptr, "sinf", [](int32_t a, int32_t, unsigned fr) { return qv_sinx(a, fr); },
-            [](F a, F) { return std::sin(a); });
-        add("cosx", f, angle, nullptr, "cosf", [](int32_t a, int32_t, unsigned fr) { return qv_cosx(a, fr); },
-            [](F a, F) { return std::cos(a); });
-    }
-    /* Text. */
-    add("itoa", 16, any_value, nullptr, "snprintf %d", [](int32_t a, int32_t, unsigned) {
-            char buf[QV_ITOA_BUFSIZE];
-            return qv_itoa(buf, a) + buf[0]; },
-        [](F a, F) {
-            char buf[16];
-            return static_cast<F>(std::snprintf(buf, sizeof buf, "%d", static_cast<int>(a)) + buf[0]); });
-    add("xtoa", 16, any_value, nullptr, "snprintf %.5e", [](int32_t a, int32_t, unsigned f) {
-            char buf[QV_XTOA_BUFSIZE(5)];
-            return qv_xtoa(buf, a, f, 5) + buf[1]; },
-        [](F a, F) {
-            char buf[32];
-            return static_cast<F>(std::snprintf(buf, sizeof buf, "%.5e", static_cast<double>(a)) + buf[1]); });
-}
-
-/* ftox and dtox take float and double arguments: their loops read the float column. */
-void register_float_inputs()
-{
-    static const Args args = make_args(16, any_value, nullptr, 0xf10a7u);
-    static const Args *s = &args;
-    static const std::vector<double> d(s->fa.begin(), s->fa.end());
-    benchmark::RegisterBenchmark("ftox/16/quorvel", [](benchmark::State &st) {
-        for (auto _ : st) {
-            uint32_t sink = 0;
-            for (std::size_t i = 0; i < kArgs; ++i)
-                sink += static_cast<uint32_t>(qv_ftox(s->fa[i], 16));
-            benchmark::DoNotOptimize(sink);
-        }
-    });
-    benchmark::RegisterBenchmark("ftox/16/float", [](benchmark::State &st) {
-        for (auto _ : st) {
-            uint32_t sink = 0;
-            for (std::size_t i = 0; i < kArgs; ++i)
-                sink += static_cast<uint32_t>(static_cast<int64_t>(s->fa[i] * 65536.0f));
-            benchmark::DoNotOptimize(sink);
-        }
-    });
-    rows().push_back({"ftox", "(int)(v * 65536.0f)", 16});
-    benchmark::RegisterBenchmark("dtox/16/quorvel", [](benchmark::State &st) {
-        for (auto _ : st) {
-            uint32_t sink = 0;
-            for (std::size_t i = 0; i < kArgs; ++i)
-                sink += static_cast<uint32_t>(qv_dtox(d[i], 16));
-            benchmark::DoNotOptimize(sink);
-        }
-    });
-    rows().push_back({"dtox", "", 16});
+/* A row without a counterpart names none: no float benchmark. */
+#define none nullptr
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                 \
+    add(#name, #counterpart, #domain, Domain::domain, shape<qv_##name>,                          \
+        pick<counterpart>(cp_##shape<counterpart>));
+#include "catalogue.def"
+#undef none
 }
 
 /* Keeps the console output and collects the time per call of every benchmark. */
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ns_per_call;
+    std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -260,10 +282,8 @@ public:
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (!median && !single)
-                continue;
-            const double ns = r.GetAdjustedRealTime() * to_ns(r.time_unit) / static_cast<double>(kArgs);
-            ns_per_call[r.run_name.function_name] = ns;
+            if (median || single)
+                ns[r.run_name.function_name] = r.GetAdjustedRealTime() * to_ns(r.time_unit) / kArgs;
         }
     }
 
@@ -279,25 +299,63 @@ private:
     }
 };
 
-bool write_markdown(const char *path, const Collector &c)
+std::string cell(const std::map<std::string, double> &m, const std::string &key)
+{
+    const auto it = m.find(key);
+    if (it == m.end())
+        return "–";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", it->second);
+    return b;
+}
+
+bool write_markdown(const char *path, const std::map<std::string, double> &ns,
+                    const std::map<std::string, double> &stat)
 {
     std::FILE *out = std::fopen(path, "w");
     if (out == nullptr)
         return false;
-    std::fprintf(out, "| function | frac | quorvel ns/call | float equivalent | float ns/call | ratio |\n");
-    std::fprintf(out, "|---|---:|---:|---|---:|---:|\n");
-    for (const Row &r : rows()) {
-        const std::string base = r.name + "/" + std::to_string(r.frac);
-        const auto q = c.ns_per_call.find(base + "/quorvel");
-        if (q == c.ns_per_call.end())
+    const bool plt = !stat.empty();
+    std::fprintf(out, "| function | arguments | quorvel throughput | quorvel latency | float counterpart "
+                      "| float throughput | float latency | ratio (throughput) |%s\n",
+                 plt ? " static throughput | PLT cost |" : "");
+    std::fprintf(out, "|---|---|---:|---:|---|---:|---:|---:|%s\n", plt ? "---:|---:|" : "");
+    for (const Row &r : g_rows) {
+        const std::string q = r.name + "/throughput/quorvel", f = r.name + "/throughput/float";
+        if (ns.find(q) == ns.end())
             continue; /* filtered out of this run */
-        const auto f = c.ns_per_call.find(base + "/float");
-        std::fprintf(out, "| qv_%s | %u | %.2f | %s | ", r.name.c_str(), r.frac, q->second,
-                     r.equivalent.empty() ? "–" : ("`" + r.equivalent + "`").c_str());
-        if (f != c.ns_per_call.end() && f->second > 0)
-            std::fprintf(out, "%.2f | %.2f |\n", f->second, q->second / f->second);
-        else
-            std::fprintf(out, "– | – |\n");
+        std::string ratio = "–";
+        if (ns.count(f) && ns.at(f) > 0) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.2f", ns.at(q) / ns.at(f));
+            ratio = b;
+        }
+        std::fprintf(out, "| qv_%s | %s | %s | %s | %s | %s | %s | %s |", r.name.c_str(), r.domain.c_str(),
+                     cell(ns, q).c_str(), cell(ns, r.name + "/latency/quorvel").c_str(),
+                     r.counterpart.empty() ? "–" : ("`" + r.counterpart + "`").c_str(), cell(ns, f).c_str(),
+                     cell(ns, r.name + "/latency/float").c_str(), ratio.c_str());
+        if (plt) {
+            std::string cost = "–";
+            if (stat.count(q)) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%.2f", ns.at(q) - stat.at(q));
+                cost = b;
+            }
+            std::fprintf(out, " %s | %s |", cell(stat, q).c_str(), cost.c_str());
+        }
+        std::fprintf(out, "\n");
+    }
+    if (plt) { /* one figure for the call: the median over the rows of shared minus static */
+        std::vector<double> d;
+        for (const Row &r : g_rows) {
+            const std::string q = r.name + "/throughput/quorvel";
+            if (ns.count(q) && stat.count(q))
+                d.push_back(ns.at(q) - stat.at(q));
+        }
+        std::sort(d.begin(), d.end());
+        if (!d.empty())
+            std::fprintf(out, "\nPLT cost, the median over the %zu rows of shared minus static throughput: "
+                              "%.2f ns per call.\n", d.size(), d[d.size() / 2]);
     }
     return std::fclose(out) == 0;
 }
@@ -306,24 +364,40 @@ bool write_markdown(const char *path, const Collector &c)
 
 int main(int argc, char **argv)
 {
-    const char *markdown = nullptr;
+    const char *markdown = nullptr, *tsv = nullptr, *plt_ref = nullptr;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--markdown") == 0 && i + 1 < argc)
             markdown = argv[++i];
+        else if (std::strcmp(argv[i], "--tsv") == 0 && i + 1 < argc)
+            tsv = argv[++i];
+        else if (std::strcmp(argv[i], "--plt-reference") == 0 && i + 1 < argc)
+            plt_ref = argv[++i];
         else
             rest.push_back(argv[i]);
     }
     int n = static_cast<int>(rest.size());
     register_all();
-    register_float_inputs();
     benchmark::Initialize(&n, rest.data());
     if (benchmark::ReportUnrecognizedArguments(n, rest.data()))
         return 2;
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    if (markdown != nullptr && !write_markdown(markdown, collector)) {
+    if (tsv != nullptr) {
+        std::ofstream out(tsv);
+        for (const auto &[key, v] : collector.ns)
+            out << key << '\t' << v << '\n';
+    }
+    std::map<std::string, double> stat;
+    if (plt_ref != nullptr) {
+        std::ifstream in(plt_ref);
+        std::string key;
+        double v;
+        while (in >> key >> v)
+            stat[key] = v;
+    }
+    if (markdown != nullptr && !write_markdown(markdown, collector.ns, stat)) {
         std::fprintf(stderr, "quorvel_bench: cannot write %s\n", markdown);
         return 1;
     }

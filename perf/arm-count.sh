@@ -1,31 +1,62 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Counts the ARM instructions each exported function executes per call, beside the soft-float
-# libm counterparts, and prints the table (see docs/performance.md).
+# Counts the ARM instructions each catalogued function executes per call, beside its soft-float
+# counterpart, and prints the table (see docs/performance.md):
 #
-#   bash perf/arm-count.sh BUILD_DIR [--write docs/performance.md]
+#   bash perf/arm-count.sh BUILD_DIR [--thumb THUMB_BUILD_DIR] [--check] [--write DOC [--svg SVG]]
 #
-# The driver is linked with -z now, so that no lazy symbol resolution lands in a count.
+# BUILD_DIR is an armel build (cmake/toolchain-armel.cmake) holding libquorvel.so and
+# libquorvel.a; the driver runs once linked to the shared object (a call goes through
+# the PLT) and once linked statically (no PLT). THUMB_BUILD_DIR, the test command's
+# armel-thumb-minsizerel build, adds a column for its shared object. --check fails when a count
+# exceeds the goal of its catalogue row. The drivers are linked with -z now, so that no lazy
+# symbol resolution lands in a count.
 #
-# BUILD_DIR is an armel build (cmake/toolchain-armel.cmake) holding libquorvel.so. Needs
-# qemu-arm, the armel cross compiler, and qemu-plugin.h, which Debian ships only in the qemu
-# source package: perf/plugin-header.sh fetches it once into BUILD_DIR/perf/.
+# Needs qemu-arm, the armel cross compiler, and qemu-plugin.h, which Debian ships only in the
+# qemu source package: perf/plugin-header.sh fetches it once into BUILD_DIR/perf/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$1" && pwd); shift
+thumb=""
+table_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --thumb) thumb=$(cd "$2" && pwd); shift 2 ;;
+    *) table_args+=("$1"); shift ;;
+  esac
+done
 work=$build/perf
 mkdir -p "$work"
 
 include=$(bash "$here/plugin-header.sh" "$work/qemu-plugin")
 cc -std=c11 -O2 -Wall -Wextra -Werror -shared -fPIC -I "$include" \
   "$here/insn_count.c" -o "$work/libinsn_count.so"
-arm-linux-gnueabi-gcc -std=c11 -O2 -Wall -Wextra -Werror -I "$root/src" -I "$build/include" \
-  "$here/arm_count_driver.c" -o "$work/arm_count_driver" \
-  -L "$build" -Wl,-rpath,"$build" -Wl,-z,now -lquorvel -lm
-qemu-arm -L /usr/arm-linux-gnueabi -plugin "$work/libinsn_count.so,out=$work/marks.txt" \
-  "$work/arm_count_driver" >"$work/driver.txt"
+
+# driver NAME LINK-ARGS...: builds the driver, runs it under the plugin, leaves NAME.txt (its
+# stdout) and NAME.marks (the plugin's markers) in $work.
+driver() {
+  local name=$1; shift
+  arm-linux-gnueabi-gcc -std=c11 -O2 -Wall -Wextra -Werror \
+    -I "$root/src" -I "$build/include" -I "$root/tools" \
+    "$here/arm_count_driver.c" -o "$work/$name" "$@" -Wl,-z,now -lm
+  qemu-arm -L /usr/arm-linux-gnueabi -plugin "$work/libinsn_count.so,out=$work/$name.marks" \
+    "$work/$name" >"$work/$name.txt"
+}
+driver driver_shared -L "$build" -Wl,-rpath,"$build" -lquorvel
+driver driver_static "$build/libquorvel.a"
 arm-linux-gnueabi-size -A "$build/libquorvel.so" >"$work/sizes.txt"
+arm-linux-gnueabi-nm -S -C "$build/libquorvel.so" >"$work/symbols.txt"
+runs=(--run "shared=$work/driver_shared.txt,$work/driver_shared.marks"
+      --run "static=$work/driver_static.txt,$work/driver_static.marks"
+      --sizes "shared=$work/sizes.txt,$work/symbols.txt")
+if [ -n "$thumb" ]; then
+  driver driver_thumb -L "$thumb" -Wl,-rpath,"$thumb" -lquorvel
+  arm-linux-gnueabi-size -A "$thumb/libquorvel.so" >"$work/sizes_thumb.txt"
+  arm-linux-gnueabi-nm -S -C "$thumb/libquorvel.so" >"$work/symbols_thumb.txt"
+  runs+=(--run "thumb=$work/driver_thumb.txt,$work/driver_thumb.marks"
+         --sizes "thumb=$work/sizes_thumb.txt,$work/symbols_thumb.txt")
+fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-python3 "$here/arm_count_table.py" "$work/driver.txt" "$work/marks.txt" "$work/sizes.txt" \
-  --build-type "$build_type" "$@"
+python3 "$here/arm_count_table.py" "${runs[@]}" --sources "$root/src" \
+  --build-type "${build_type:-none}" "${table_args[@]}"

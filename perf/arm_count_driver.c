@@ -1,31 +1,48 @@
 /* SPDX-License-Identifier: MIT */
-/* ARM instruction-count driver: calls every exported function, and the soft-float libm function
- * a user would call instead, over a fixed argument set between two markers, for the
- * insn_count plugin to count (see perf/arm-count.sh).
+/* ARM instruction-count driver: calls every function of tools/catalogue.def, and the float
+ * counterpart the row names, over a fixed argument set from the row's domain, between two
+ * markers for the insn_count plugin to count (see perf/arm-count.sh). A new function needs only
+ * its catalogue row; a new shape or domain needs its few lines below.
  *
  * Marker ids: measurement k is bracketed by 2k and 2k + 1; measurement 0 is an empty loop whose
  * count is the markers' own overhead. Each measurement runs in a drv_ function, whose own
  * instructions (loop, argument loads, the branch to the callee) the plugin leaves out: a count
- * covers the PLT entry, the callee and all it calls, up to and including its return.
+ * covers the PLT entry (none when linked statically), the callee and all it calls, up to and
+ * including its return. The arguments are values with 16 fraction bits.
  *
- * stdout, one line per measurement: "m <k> <calls> <label>"; one line per table row:
- * "row <k of the function> <k of the counterpart or -1> <target>|<function>|<counterpart>". */
+ * stdout, one line per measurement: "m <k> <calls> <label>"; one line per catalogue row:
+ * "row <k of the function> <k of the counterpart or -1> <goal>|<name>|<counterpart>|<domain>",
+ * and "ref <k>|<label>" for the reference measurements outside the catalogue. */
 #define _GNU_SOURCE
 #include "quorvel.h"
+
+#include "catalogue_float.h"
 
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #define N 64
+#define FRAC 16
 #define MARK_BASE 0x7EAD0000u
 
-static int32_t xv[N], xpos[N], xsmall[N], yv[N], rnd[N], rnd2[N], nonzero[N], num[N], den[N];
-static float fv[N], fpos[N], fsmall[N], fy[N], fr[N], fr2[N], fnum[N], fden[N];
-static double dv[N];
-static qv_rdiv_t rec;
+/* One argument set per domain: the raw words a and b, the same values as floats and doubles,
+ * and for the record shapes a record per argument. */
+struct args {
+    int32_t a[N], b[N];
+    float fa[N], fb[N], finv[N];
+    double da[N];
+    qv_rdiv_t rec[N];
+    char txt[N][24]; /* the value of a as decimal text, for the parsing shapes */
+};
+
+enum domain_id { D_any, D_integer, D_positive, D_angle, D_unit, D_exp2_arg, D_exp_arg, D_exp10_arg,
+                 D_factors, D_divisor, D_quotient, D_power, D_count };
+static struct args dom[D_count];
+static qv_rdiv_t out_rec;
 static char text[64];
 
 static volatile int32_t sink_i;
@@ -58,144 +75,163 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
         return k;                                                                           \
     }
 
+/* A row without a float counterpart names "none": its counterpart call becomes 0 and is never
+ * run. */
+#define none(...) ((void)s, 0)
+
+/* The calls of each shape: the function on the domain's words, the counterpart on the same
+ * values as floats (tools/catalogue.def lists the shapes). */
+#define CALL_X_FRAC(f, s) sink_i = f(s->a[i], FRAC)
+#define CP_X_FRAC(c, s) sink_f = c(s->fa[i])
+#define CALL_X_FRAC_TO_INT(f, s) sink_i = f(s->a[i], FRAC)
+#define CP_X_FRAC_TO_INT(c, s) sink_f = c(s->fa[i])
+#define CALL_INT_FRAC(f, s) sink_i = f(s->a[i], FRAC)
+#define CP_INT_FRAC(c, s) sink_f = c((float)s->a[i])
+#define CALL_X_FRAC_FRAC(f, s) sink_i = f(s->a[i], FRAC, 8)
+#define CP_X_FRAC_FRAC(c, s) sink_f = c(s->fa[i])
+#define CALL_X_X(f, s) sink_i = f(s->a[i], s->b[i])
+#define CP_X_X(c, s) sink_f = c(s->fa[i], s->fb[i])
+#define CALL_X_X_FRAC(f, s) sink_i = f(s->a[i], s->b[i], FRAC)
+#define CP_X_X_FRAC(c, s) sink_f = c(s->fa[i], s->fb[i])
+#define CALL_X_Y_SCALE(f, s) sink_i = f(s->a[i], s->b[i], FRAC)
+#define CP_X_Y_SCALE(c, s) sink_f = c(s->fa[i], s->fb[i])
+#define CALL_X_FRAC_REC(f, s) sink_i = f(s->a[i], FRAC, &out_rec)
+#define CP_X_FRAC_REC(c, s) sink_f = c(s->fa[i])
+#define CALL_X_REC(f, s) sink_i = f(s->a[i], &s->rec[i])
+#define CP_X_REC(c, s) sink_f = c(s->fa[i], s->finv[i])
+#define CALL_FLOAT_FRAC(f, s) sink_i = f(s->fa[i], FRAC)
+#define CP_FLOAT_FRAC(c, s) sink_i = c(s->fa[i], FRAC)
+#define CALL_DOUBLE_FRAC(f, s) sink_i = f(s->da[i], FRAC)
+#define CP_DOUBLE_FRAC(c, s) sink_i = c(s->da[i], FRAC)
+#define CALL_X_FRAC_TO_FLOAT(f, s) sink_f = f(s->a[i], FRAC)
+#define CP_X_FRAC_TO_FLOAT(c, s) sink_f = c(s->a[i], FRAC)
+#define CALL_X_FRAC_TO_DOUBLE(f, s) sink_d = f(s->a[i], FRAC)
+#define CP_X_FRAC_TO_DOUBLE(c, s) sink_d = c(s->a[i], FRAC)
+#define CALL_X_FRAC_Y_FRAC(f, s) sink_i = f(s->a[i], FRAC, s->b[i], FRAC)
+#define CP_X_FRAC_Y_FRAC(c, s) sink_f = c(s->fa[i], s->fb[i])
+#define CALL_INT_TO_TEXT(f, s) sink_i = f(text, s->a[i])
+#define CP_INT_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->a[i])
+#define CALL_X_FRAC_N_TO_TEXT(f, s) sink_i = f(text, s->a[i], FRAC, 6)
+#define CALL_TEXT_FRAC(f, s) sink_i = f(s->txt[i], NULL, FRAC)
+#define CP_TEXT_FRAC(c, s) sink_f = c(s->txt[i], NULL)
+#define CP_X_FRAC_N_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->fa[i], 6)
+
+/* The label of a text function names its digit count. */
+#define LABEL_X_FRAC_N_TO_TEXT(name) "qv_" #name " (6 digits)"
+#define LABEL_(shape, name) LABEL_##shape(name)
+#define LABEL_X_FRAC(name) "qv_" #name
+#define LABEL_X_FRAC_TO_INT LABEL_X_FRAC
+#define LABEL_INT_FRAC LABEL_X_FRAC
+#define LABEL_X_FRAC_FRAC LABEL_X_FRAC
+#define LABEL_X_X LABEL_X_FRAC
+#define LABEL_X_X_FRAC LABEL_X_FRAC
+#define LABEL_X_Y_SCALE LABEL_X_FRAC
+#define LABEL_X_FRAC_REC LABEL_X_FRAC
+#define LABEL_X_REC LABEL_X_FRAC
+#define LABEL_FLOAT_FRAC LABEL_X_FRAC
+#define LABEL_DOUBLE_FRAC LABEL_X_FRAC
+#define LABEL_X_FRAC_TO_FLOAT LABEL_X_FRAC
+#define LABEL_X_FRAC_TO_DOUBLE LABEL_X_FRAC
+#define LABEL_X_FRAC_Y_FRAC LABEL_X_FRAC
+#define LABEL_INT_TO_TEXT LABEL_X_FRAC
+#define LABEL_TEXT_FRAC LABEL_X_FRAC
+
+/* Per row: the function's measurement and the counterpart's. */
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
+    MEASURE(name, LABEL_(shape, name), const struct args *s = &dom[D_##domain];               \
+            CALL_##shape(qv_##name, s))                                                       \
+    MEASURE(cp_##name, #counterpart, const struct args *s = &dom[D_##domain];                 \
+            CP_##shape(counterpart, s))
+#include "catalogue.def"
+
 MEASURE(empty, "empty loop", (void)i)
+/* Reference: the 64-bit division the word division replaces, on the division's arguments. */
+MEASURE(ldiv, "64-bit division helper",
+        sink_l = ((int64_t)dom[D_quotient].a[i] << FRAC) / dom[D_quotient].b[i])
 
-MEASURE(itox, "qv_itox", sink_i = qv_itox(xsmall[i], 16))
-MEASURE(xtoi, "qv_xtoi", sink_i = qv_xtoi(xv[i], 16))
-MEASURE(floorx, "qv_floorx", sink_i = qv_floorx(xv[i], 16))
-MEASURE(roundx, "qv_roundx", sink_i = qv_roundx(xv[i], 16))
-MEASURE(ceilx, "qv_ceilx", sink_i = qv_ceilx(xv[i], 16))
-MEASURE(xtox, "qv_xtox", sink_i = qv_xtox(xv[i], 16, 8))
-MEASURE(addx, "qv_addx", sink_i = qv_addx(xv[i], yv[i]))
-MEASURE(subx, "qv_subx", sink_i = qv_subx(xv[i], yv[i]))
-MEASURE(mulx, "qv_mulx", sink_i = qv_mulx(rnd[i], rnd2[i], 16))
-MEASURE(divx, "qv_divx", sink_i = qv_divx(num[i], den[i], 16))
-MEASURE(invx, "qv_invx", sink_i = qv_invx(nonzero[i], 16, &rec))
-MEASURE(rdivx, "qv_rdivx", sink_i = qv_rdivx(rnd[i], &rec))
-MEASURE(ftox, "qv_ftox", sink_i = qv_ftox(fv[i], 16))
-MEASURE(dtox, "qv_dtox", sink_i = qv_dtox(dv[i], 16))
-MEASURE(xtof, "qv_xtof", sink_f = qv_xtof(xv[i], 16))
-MEASURE(xtod, "qv_xtod", sink_d = qv_xtod(xv[i], 16))
-MEASURE(sqrtx, "qv_sqrtx", sink_i = qv_sqrtx(xpos[i], 16))
-MEASURE(isqrtx, "qv_isqrtx", sink_i = qv_isqrtx(xpos[i], 16, &rec))
-MEASURE(exp2x, "qv_exp2x", sink_i = qv_exp2x(xsmall[i], 16))
-MEASURE(expx, "qv_expx", sink_i = qv_expx(xsmall[i], 16))
-MEASURE(exp10x, "qv_exp10x", sink_i = qv_exp10x(xsmall[i], 16))
-MEASURE(log2x, "qv_log2x", sink_i = qv_log2x(xpos[i], 16))
-MEASURE(logx, "qv_logx", sink_i = qv_logx(xpos[i], 16))
-MEASURE(log10x, "qv_log10x", sink_i = qv_log10x(xpos[i], 16))
-MEASURE(powx, "qv_powx", sink_i = qv_powx(xpos[i], 16, yv[i], 16))
-MEASURE(sinx, "qv_sinx", sink_i = qv_sinx(xv[i], 16))
-MEASURE(cosx, "qv_cosx", sink_i = qv_cosx(xv[i], 16))
-MEASURE(itoa, "qv_itoa", sink_i = qv_itoa(text, rnd[i]))
-MEASURE(xtoa, "qv_xtoa (6 digits)", sink_i = qv_xtoa(text, rnd[i], 16, 6))
+/* ---- Arguments: a fixed seeded set per domain (tools/catalogue.def describes each) ---- */
 
-MEASURE(fmul, "float multiply", sink_f = fr[i] * fr2[i])
-MEASURE(fdiv, "float divide", sink_f = fnum[i] / fden[i])
-MEASURE(ldiv, "64-bit division helper", sink_l = ((int64_t)num[i] << 16) / den[i])
-MEASURE(f2i, "(int32_t)(f * 65536.0f)", sink_i = (int32_t)(fsmall[i] * 65536.0f))
-MEASURE(i2f, "x / 65536.0f", sink_f = (float)xv[i] / 65536.0f)
-MEASURE(sqrtf, "sqrtf", sink_f = sqrtf(fpos[i]))
-MEASURE(rsqrtf, "1.0f / sqrtf", sink_f = 1.0f / sqrtf(fpos[i]))
-MEASURE(exp2f, "exp2f", sink_f = exp2f(fsmall[i]))
-MEASURE(expf, "expf", sink_f = expf(fsmall[i]))
-MEASURE(exp10f, "exp10f", sink_f = exp10f(fsmall[i]))
-MEASURE(log2f, "log2f", sink_f = log2f(fpos[i]))
-MEASURE(logf, "logf", sink_f = logf(fpos[i]))
-MEASURE(log10f, "log10f", sink_f = log10f(fpos[i]))
-MEASURE(powf, "powf", sink_f = powf(fpos[i], fy[i]))
-MEASURE(sinf, "sinf", sink_f = sinf(fv[i]))
-MEASURE(cosf, "cosf", sink_f = cosf(fv[i]))
-MEASURE(snprintf_d, "snprintf(\"%d\")", sink_i = snprintf(text, sizeof text, "%d", rnd[i]))
-MEASURE(snprintf_e, "snprintf(\"%.*e\", 6)",
-        sink_i = snprintf(text, sizeof text, "%.*e", 6, (double)fr[i]))
-
-/* A fixed argument set: a seeded generator, values at 16 fraction bits in each domain. */
 static uint32_t lcg = 12345u;
 static uint32_t next(void)
 {
     lcg = lcg * 1664525u + 1013904223u;
     return lcg;
 }
-/* Uniform in [lo, hi) as a raw value with 16 fraction bits. */
-static int32_t uniform(double lo, double hi)
+/* Uniform in [0, 1). */
+static double unit(void)
 {
-    return (int32_t)((lo + (hi - lo) * (next() >> 8) / 16777216.0) * 65536.0);
+    return (next() >> 8) / 16777216.0;
+}
+static int32_t raw(double v)
+{
+    const double r = floor(ldexp(v, FRAC));
+    return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : (int32_t)r;
+}
+static double uniform(double lo, double hi)
+{
+    return lo + (hi - lo) * unit();
+}
+/* A raw magnitude spread evenly in log over 1 .. 2^31 - 1. */
+static int32_t log_raw(void)
+{
+    const double r = floor(pow(2147483647.0, unit()));
+    return r < 1 ? 1 : (int32_t)r;
 }
 
 static void fill(void)
 {
+    const double top = 31 - FRAC, ln2 = 0.6931471805599453, lg2 = 0.3010299956639812;
     for (int i = 0; i < N; ++i) {
-        xv[i] = uniform(-8.0, 8.0);        /* angles, plain values */
-        xsmall[i] = uniform(-10.0, 10.0);  /* exponents */
-        xpos[i] = uniform(0.01, 30000.0);  /* roots, logarithm and power bases */
-        yv[i] = uniform(-2.0, 2.0);        /* power exponents */
-        rnd[i] = (int32_t)next();
-        rnd2[i] = (int32_t)(next() >> (next() % 24));
-        nonzero[i] = (int32_t)(next() >> (next() % 24)) | 1;
-        /* division: quotients that fit, |num / den| < 2^14 */
-        num[i] = uniform(-1000.0, 1000.0);
-        den[i] = (int32_t)(exp2(uniform(-4.0, 10.0) / 65536.0) * 65536.0) * (next() & 1 ? -1 : 1);
-        fv[i] = (float)xv[i] / 65536.0f;
-        fsmall[i] = (float)xsmall[i] / 65536.0f;
-        fpos[i] = (float)xpos[i] / 65536.0f;
-        fy[i] = (float)yv[i] / 65536.0f;
-        fr[i] = (float)rnd[i] / 65536.0f;
-        fr2[i] = (float)nonzero[i] / 65536.0f;
-        fnum[i] = (float)num[i] / 65536.0f;
-        fden[i] = (float)den[i] / 65536.0f;
-        dv[i] = (double)xv[i] / 65536.0;
+        dom[D_any].a[i] = (int32_t)next();
+        dom[D_any].b[i] = (int32_t)next();
+        dom[D_integer].a[i] = (int32_t)(next() >> (FRAC + 1)) - (1 << (30 - FRAC));
+        dom[D_positive].a[i] = log_raw();
+        dom[D_angle].a[i] = raw(uniform(-3.141592653589793, 3.141592653589793));
+        dom[D_unit].a[i] = raw(uniform(-1.0, 1.0));
+        dom[D_exp2_arg].a[i] = raw(uniform(-FRAC, top));
+        dom[D_exp_arg].a[i] = raw(uniform(-FRAC, top) * ln2);
+        dom[D_exp10_arg].a[i] = raw(uniform(-FRAC, top) * lg2);
+        const double fmax = ldexp(1.0, (31 - FRAC) / 2);
+        dom[D_factors].a[i] = raw(uniform(-fmax, fmax));
+        dom[D_factors].b[i] = raw(uniform(-fmax, fmax));
+        dom[D_divisor].a[i] = (int32_t)next();
+        dom[D_divisor].b[i] = next() & 1 ? -log_raw() : log_raw();
+        /* quotients that fit: |a / b| below 2^(30 - FRAC) */
+        const int32_t qb = next() & 1 ? -log_raw() : log_raw();
+        dom[D_quotient].b[i] = qb;
+        dom[D_quotient].a[i] = raw(ldexp((double)qb, -FRAC) * uniform(-ldexp(1.0, 30 - FRAC),
+                                                                     ldexp(1.0, 30 - FRAC)));
+        dom[D_power].a[i] = log_raw();
+        dom[D_power].b[i] = raw(uniform(-4.0, 4.0));
     }
-}
-
-static void row(int fn, int ref, const char *target, const char *name, const char *ref_name)
-{
-    printf("row %d %d %s|%s|%s\n", fn, ref, target, name, ref_name);
+    for (int d = 0; d < D_count; ++d)
+        for (int i = 0; i < N; ++i) {
+            struct args *s = &dom[d];
+            s->fa[i] = (float)ldexp(s->a[i], -FRAC);
+            s->fb[i] = (float)ldexp(s->b[i], -FRAC);
+            s->da[i] = ldexp(s->a[i], -FRAC);
+            snprintf(s->txt[i], sizeof s->txt[i], "%.6f", s->da[i]);
+            s->finv[i] = s->b[i] != 0 ? 1.0f / s->fb[i] : 0.0f;
+            if (s->b[i] != 0)
+                qv_invx(s->b[i], FRAC, &s->rec[i]);
+            else
+                s->rec[i].mant = 0, s->rec[i].shift = 0;
+        }
 }
 
 int main(void)
 {
     fill();
     drv_run_empty();
-#define R(f) const int f = drv_run_##f()
-    R(itox); R(xtoi); R(floorx); R(roundx); R(ceilx); R(xtox); R(addx); R(subx);
-    R(mulx); R(divx); R(invx); R(rdivx); R(ftox); R(dtox); R(xtof); R(xtod);
-    R(sqrtx); R(isqrtx); R(exp2x); R(expx); R(exp10x); R(log2x); R(logx); R(log10x);
-    R(powx); R(sinx); R(cosx); R(itoa); R(xtoa);
-    R(fmul); R(fdiv); R(ldiv); R(f2i); R(i2f); R(sqrtf); R(rsqrtf); R(exp2f); R(expf);
-    R(exp10f); R(log2f); R(logf); R(log10f); R(powf); R(sinf); R(cosf); R(snprintf_d);
-    R(snprintf_e);
-#undef R
-    /* Target "<= n", "~helper" (within 10% of the helper's count) or "-" (none set). */
-    row(itox, -1, "-", "qv_itox", "");
-    row(xtoi, -1, "-", "qv_xtoi", "");
-    row(floorx, -1, "-", "qv_floorx", "");
-    row(roundx, -1, "-", "qv_roundx", "");
-    row(ceilx, -1, "-", "qv_ceilx", "");
-    row(xtox, -1, "-", "qv_xtox", "");
-    row(addx, -1, "-", "qv_addx", "");
-    row(subx, -1, "-", "qv_subx", "");
-    row(mulx, fmul, "<= 16", "qv_mulx", "float multiply");
-    row(divx, fdiv, "<= 110", "qv_divx", "float divide");
-    row(ldiv, -1, "-", "(64-bit division helper)", "");
-    row(invx, fdiv, "-", "qv_invx", "float divide");
-    row(rdivx, fmul, "-", "qv_rdivx", "float multiply");
-    row(ftox, f2i, "-", "qv_ftox", "(int32_t)(f * 65536.0f)");
-    row(dtox, -1, "-", "qv_dtox", "");
-    row(xtof, i2f, "-", "qv_xtof", "x / 65536.0f");
-    row(xtod, -1, "-", "qv_xtod", "");
-    row(sqrtx, sqrtf, "<= 60", "qv_sqrtx", "sqrtf");
-    row(isqrtx, rsqrtf, "<= 60", "qv_isqrtx", "1.0f / sqrtf");
-    row(exp2x, exp2f, "<= 70", "qv_exp2x", "exp2f");
-    row(expx, expf, "<= 70", "qv_expx", "expf");
-    row(exp10x, exp10f, "<= 70", "qv_exp10x", "exp10f");
-    row(log2x, log2f, "<= 80", "qv_log2x", "log2f");
-    row(logx, logf, "<= 80", "qv_logx", "logf");
-    row(log10x, log10f, "<= 80", "qv_log10x", "log10f");
-    row(powx, powf, "<= 160", "qv_powx", "powf");
-    row(sinx, sinf, "<= 70", "qv_sinx", "sinf");
-    row(cosx, cosf, "<= 70", "qv_cosx", "cosf");
-    row(itoa, snprintf_d, "-", "qv_itoa", "snprintf(\"%d\")");
-    row(xtoa, snprintf_e, "<= 300", "qv_xtoa (6 digits)", "snprintf(\"%.*e\", 6)");
+    const int ldiv = drv_run_ldiv();
+    printf("ref %d|(64-bit division helper)\n", ldiv);
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
+    {                                                                                         \
+        const int fn = drv_run_##name();                                                      \
+        const int cp = strcmp(#counterpart, "none") != 0 ? drv_run_cp_##name() : -1;          \
+        printf("row %d %d %d|%s|%s|%s\n", fn, cp, goal, LABEL_(shape, name), #counterpart,    \
+               #domain);                                                                      \
+    }
+#include "catalogue.def"
     return 0;
 }

@@ -1,111 +1,295 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Turns the driver's output and the plugin's markers into the instruction-count table.
+"""Turns the count driver's runs into the ARM instruction-count table, sizes and bar chart.
 
-Usage: arm_count_table.py DRIVER_OUT MARKS SIZES [--build-type T] [--write DOC]
-  DRIVER_OUT  stdout of arm_count_driver ("m ..." and "row ..." lines)
-  MARKS       the insn_count plugin's output ("id count" per marker)
-  SIZES       output of `size -A` for the shared object
-  --write DOC replace the "## ARM instruction counts" section of DOC with the table
-Prints the section. Asserts nothing about the counts.
+Usage: arm_count_table.py --run NAME=DRIVER_OUT,MARKS [--run ...] --sizes NAME=SIZES,SYMBOLS
+                          [--sizes ...] [--sources SRC_DIR] [--build-type T] [--check]
+                          [--write DOC] [--svg SVG]
+  --run      one driver run: its stdout ("m", "row" and "ref" lines of perf/arm_count_driver.c)
+             and the insn_count plugin's markers; NAME is shared, static or thumb
+  --sizes    `size -A` and `nm -S -C` of a shared object (shared or thumb)
+  --sources  the library sources, whose banner sections name the families of the size table
+  --check    exit 1 when a shared-object count exceeds its catalogue goal
+  --write    replace the "## ARM instruction counts" section of DOC with the tables
+  --svg      write the bar chart (instructions per call, quorvel beside its soft-float
+             counterpart, log scale) to SVG
+Prints the section.
 """
+import math
+import os
 import re
 import sys
 
 HEADING = "## ARM instruction counts"
+COLUMNS = {"shared": "ARM, shared (PLT)", "static": "ARM, static", "thumb": "Thumb, shared"}
+# The arguments each domain of tools/catalogue.def gives at the driver's 16 fraction bits.
+DOMAINS = {
+    "any": "every word", "integer": "integers in ±2^15", "positive": "2^-16 .. 2^15, log",
+    "angle": "[-π, π]", "unit": "[-1, 1]", "exp2_arg": "[-16, 15]", "exp_arg": "[-16, 15] · ln 2",
+    "exp10_arg": "[-16, 15] · log10 2", "factors": "a, b in ±2^7",
+    "divisor": "a any, \\|b\\| log", "quotient": "\\|b\\| log, \\|a / b\\| < 2^14",
+    "power": "x log, y in [-4, 4]", "any text": "every word, as \"%.6f\" text",
+}
 
 
-def main():
-    args = sys.argv[1:]
-    doc = None
-    if "--write" in args:
-        i = args.index("--write")
-        doc = args[i + 1]
-        del args[i:i + 2]
-    build_type = "unknown"
-    if "--build-type" in args:
-        i = args.index("--build-type")
-        build_type = args[i + 1] or "none"
-        del args[i:i + 2]
-    driver_out, marks_file, sizes_file = args
+def parse_args(argv):
+    opts = {"run": {}, "sizes": {}, "sources": None, "build_type": "unknown", "check": False,
+            "write": None, "svg": None}
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a == "--check":
+            opts["check"] = True
+            i += 1
+            continue
+        val = argv[i + 1]
+        if a in ("--run", "--sizes"):
+            name, files = val.split("=", 1)
+            opts[a[2:]][name] = files.split(",")
+        elif a == "--sources":
+            opts["sources"] = val
+        elif a == "--build-type":
+            opts["build_type"] = val or "none"
+        elif a == "--write":
+            opts["write"] = val
+        elif a == "--svg":
+            opts["svg"] = val
+        else:
+            sys.exit(f"arm_count_table.py: unknown option {a}")
+        i += 2
+    return opts
 
+
+def read_run(driver_out, marks_file):
+    """Per-call counts by measurement id, the catalogue rows and the reference rows."""
     marks = {}
     for line in open(marks_file):
         k, v = line.split()
         marks[int(k)] = int(v)
-    calls, rows = {}, []
+    calls, rows, refs = {}, [], []
     for line in open(driver_out):
+        line = line.rstrip("\n")
         if line.startswith("m "):
-            _, k, n, _label = line.rstrip("\n").split(" ", 3)
+            _, k, n, _label = line.split(" ", 3)
             calls[int(k)] = int(n)
         elif line.startswith("row "):
-            _, fn, ref, rest = line.rstrip("\n").split(" ", 3)
-            target, name, ref_name = rest.split("|")
-            rows.append((int(fn), int(ref), target, name, ref_name))
+            _, fn, cp, rest = line.split(" ", 3)
+            goal, name, counterpart, domain = rest.split("|")
+            rows.append({"fn": int(fn), "cp": int(cp), "goal": int(goal), "name": name,
+                         "counterpart": counterpart, "domain": domain})
+        elif line.startswith("ref "):
+            k, label = line[4:].split("|", 1)
+            refs.append({"fn": int(k), "name": label})
 
     def delta(k):
         return marks[2 * k + 1] - marks[2 * k]
-
     overhead = delta(0)  # the empty loop: the markers' own instructions
+    per_call = {k: (delta(k) - overhead) / n for k, n in calls.items()}
+    return per_call, rows, refs
 
-    def per_call(k):
-        return (delta(k) - overhead) / calls[k]
 
-    helper = next((per_call(fn) for fn, _, _, name, _ in rows if "division helper" in name), None)
-    sizes = {}
-    for line in open(sizes_file):
+def read_sizes(size_file, symbol_file):
+    sections = {}
+    for line in open(size_file):
         f = line.split()
         if len(f) >= 2 and f[0] in (".text", ".rodata") and f[1].isdigit():
-            sizes[f[0]] = int(f[1])
+            sections[f[0]] = int(f[1])
+    found, real = [], {}
+    for line in open(symbol_file):
+        m = re.match(r"^([0-9a-f]+) [tT] __real_(\w+)$", line.strip())
+        if m:  # Thumb code called from ARM: the symbol names a stub, the code is here
+            real[m.group(2)] = int(m.group(1), 16)
+    for line in open(symbol_file):
+        m = re.match(r"^([0-9a-f]+) ([0-9a-f]+) ([tTrRdDbB]) (.+)$", line.strip())
+        if m:
+            addr = real.get(m.group(4), int(m.group(1), 16))
+            found.append((addr & ~1, int(m.group(2), 16), m.group(3).lower(), m.group(4)))
+    # (Thumb code addresses carry the mode in bit 0.) Each byte once: aliases and entry points inside another symbol (__aeabi_dsub falls into
+    # __subdf3) count only the bytes no earlier symbol covers.
+    symbols, covered = [], 0
+    for addr, size, kind, name in sorted(found):
+        new = max(0, addr + size - max(addr, covered))
+        covered = max(covered, addr + size)
+        if new:
+            symbols.append((name, new, kind))
+    return sections, symbols
+
+
+def families(src_dir):
+    """[(file, first line, title)] of the banner sections, and the sources' lines."""
+    banners, lines = [], {}
+    for fn in sorted(os.listdir(src_dir)):
+        if not fn.endswith(".cpp"):
+            continue
+        text = open(os.path.join(src_dir, fn)).read().splitlines()
+        lines[fn] = text
+        found = [(fn, i, text[i + 1].lstrip(" *").strip()) for i in range(len(text) - 2)
+                 if text[i].startswith("/* ====") and text[i + 2].startswith(" * ====")]
+        if not found:  # a file of one family: its purpose line names it
+            purpose = next((re.sub(r"^ \* quorvel: ", "", t).rstrip(".") for t in text
+                            if t.startswith(" * quorvel: ")), fn)
+            found = [(fn, 0, purpose[:1].upper() + purpose[1:])]
+        banners += found
+    return banners, lines
+
+
+def family_of(symbol, banners, lines):
+    base = re.sub(r"^\(anonymous namespace\)::", "", symbol)
+    base = re.sub(r"\(.*$", "", base).split("::")[-1].strip()
+    if not re.match(r"^\w+$", base):
+        return None
+    pat = re.compile(r"^\S.*\b" + re.escape(base) + r"\s*[(=[]|^\S.*\b" + re.escape(base) + r"$")
+    for fn, text in lines.items():
+        for i, line in enumerate(text):
+            if pat.search(line) and not line.startswith(("/*", " *", "//", "#")):
+                title = None
+                for bfn, bi, btitle in banners:
+                    if bfn == fn and bi <= i:
+                        title = btitle
+                return title or "shared helpers"
+    return None
+
+
+def size_table(sizes, src_dir):
+    """Markdown lines: .text + .rodata per family of the sources, per shared object."""
+    banners, lines = families(src_dir) if src_dir else ([], {})
+    order = [t for _, _, t in banners]
+    per = {}
+    for name, (sections, symbols) in sizes.items():
+        fam = {}
+        for sym, size, kind in symbols:
+            if kind not in ("t", "r"):
+                continue
+            f = family_of(sym, banners, lines) if src_dir else None
+            if f is None:
+                f = "compiler helpers" if sym.startswith("__") else "other"
+            fam[f] = fam.get(f, 0) + size
+        total = sections.get(".text", 0) + sections.get(".rodata", 0)
+        fam["(sections, padding and start-up code)"] = total - sum(fam.values())
+        per[name] = (fam, total, sections)
+    names = [n for n in ("shared", "thumb") if n in per]
+    keys = [k for k in order if any(k in per[n][0] for n in names)]
+    keys += sorted({k for n in names for k in per[n][0]} - set(keys))
+    head = "| Family (source section) | " + " | ".join(
+        {"shared": "ARM, bytes", "thumb": "Thumb, bytes"}[n] for n in names) + " |"
+    out = [head, "|---|" + "---:|" * len(names)]
+    for k in keys:
+        out.append(f"| {k} | " + " | ".join(str(per[n][0].get(k, 0)) for n in names) + " |")
+    out.append("| **.text + .rodata** | " + " | ".join(f"**{per[n][1]}**" for n in names) + " |")
+    return out, per
+
+
+def svg_chart(rows, path):
+    """Horizontal bars on a log scale: quorvel (shared, PLT included) beside its counterpart."""
+    data = [r for r in rows if r.get("cp_count") is not None]
+    lo, hi = 1.0, max(max(r["shared"], r["cp_count"]) for r in data) * 1.5
+    left, width, bar, gap, top = 190, 560, 9, 8, 44
+    height = top + len(data) * (2 * bar + gap) + 40
+
+    def x(v):
+        return left + width * math.log10(max(v, lo) / lo) / math.log10(hi / lo)
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + width + 80}" height="{height}" '
+           'font-family="sans-serif" font-size="11">',
+           '<title>ARM instructions per call: quorvel and the soft-float counterpart</title>',
+           f'<text x="{left}" y="16" font-size="13">ARM instructions per call (log scale), '
+           'armel soft-float, qemu-arm count</text>',
+           f'<rect x="{left}" y="24" width="10" height="10" fill="#2b6cb0"/>'
+           f'<text x="{left + 14}" y="33">quorvel (shared object, PLT included)</text>',
+           f'<rect x="{left + 250}" y="24" width="10" height="10" fill="#c05621"/>'
+           f'<text x="{left + 264}" y="33">soft-float counterpart</text>']
+    decade = 1
+    while decade <= hi:
+        gx = x(decade)
+        out.append(f'<line x1="{gx:.1f}" y1="{top - 4}" x2="{gx:.1f}" y2="{height - 30}" '
+                   'stroke="#ddd"/>')
+        out.append(f'<text x="{gx:.1f}" y="{height - 16}" text-anchor="middle">{decade}</text>')
+        decade *= 10
+    y = top
+    for r in data:
+        label = r["name"].replace("&", "&amp;")
+        cp = r["counterpart"].replace("&", "&amp;")
+        out.append(f'<text x="{left - 6}" y="{y + bar + 3}" text-anchor="end">{label} / {cp}</text>')
+        for v, colour in ((r["shared"], "#2b6cb0"), (r["cp_count"], "#c05621")):
+            out.append(f'<rect x="{left}" y="{y}" width="{x(v) - left:.1f}" height="{bar}" '
+                       f'fill="{colour}"/>')
+            out.append(f'<text x="{x(v) + 3:.1f}" y="{y + bar - 1}">{v:.0f}</text>')
+            y += bar
+        y += gap
+    out.append("</svg>")
+    open(path, "w").write("\n".join(out) + "\n")
+
+
+def main():
+    opts = parse_args(sys.argv[1:])
+    runs = {name: read_run(*files) for name, files in opts["run"].items()}
+    base_counts, rows, refs = runs["shared"]
+    names = [n for n in ("shared", "static", "thumb") if n in runs]
+    table = []
+    for r in rows:
+        e = dict(r)
+        for n in names:
+            e[n] = runs[n][0][r["fn"]]
+        e["cp_count"] = base_counts[r["cp"]] if r["cp"] >= 0 else None
+        table.append(e)
 
     out = [HEADING, "",
            "Guest instructions executed per call on 32-bit ARM soft-float (armv5te, Debian armel),",
-           "counted under `qemu-arm` by the TCG plugin `perf/insn_count.c` and averaged over a",
-           "fixed set of 64 arguments per function (`perf/arm_count_driver.c`, values at 16",
-           "fraction bits in each function's domain). A count runs from the PLT entry through the",
-           "function and everything it calls to its return; the caller's argument set-up and",
-           "branch are not counted. The counterpart is the soft-float code a user would call",
-           "instead, on the same values as floats (libm of the armel C library, libgcc's",
-           "soft-float helpers, snprintf). The library was built with the test command's",
-           f"armel configuration (`CMAKE_BUILD_TYPE={build_type}`).", "",
-           "Regenerate (after `bash scripts/test.sh`, which builds `build-test/armel`):", "",
-           "    bash perf/arm-count.sh build-test/armel --write docs/performance.md", "",
-           "| Function | Instructions per call | Target | Soft-float counterpart | Instructions per call |",
-           "|---|---:|---|---|---:|"]
+           "counted under `qemu-arm` by the TCG plugin `perf/insn_count.c` and averaged over a fixed",
+           "set of 64 arguments per function at 16 fraction bits, drawn from the domain its row of",
+           "`tools/catalogue.def` names (`perf/arm_count_driver.c` generates every call from the",
+           "rows; the domain column says what the arguments are). A count runs from the call through",
+           "the function and everything it calls to its return; the caller's argument set-up and",
+           "branch are not counted. Columns: the shared object (the figure the goal applies to, its",
+           "PLT entry included), the same code linked statically (no PLT), and the shared object of",
+           "the test command's `armel-thumb-minsizerel` build (Thumb, `-Os` for the tests, the",
+           "library at `-O2`; Thumb-1 has no 32x32->64 multiply, so every wide product calls a",
+           "helper). The counterpart is the soft-float code a user would call instead, on the same",
+           "values as floats (libm of the armel C library, libgcc's soft-float helpers, snprintf).",
+           f"The ARM library was built with `CMAKE_BUILD_TYPE={opts['build_type']}`.", "",
+           "Regenerate (after `bash scripts/test.sh`, which builds both armel configurations):", "",
+           "    bash perf/arm-count.sh build-test/armel --thumb build-test/armel-thumb-minsizerel \\",
+           "      --write docs/performance.md --svg docs/arm-counts.svg", "",
+           "![ARM instructions per call, quorvel beside soft float](arm-counts.svg)", ""]
+    head = "| Function | Arguments | Goal | " + " | ".join(COLUMNS[n] for n in names) + \
+        " | Soft-float counterpart | Instructions per call |"
+    out += [head, "|---|---|---:|" + "---:|" * len(names) + "---|---:|"]
     missed = []
-    for fn, ref, target, name, ref_name in rows:
-        n = per_call(fn)
-        shown_target = target if target != "-" else ""
-        limit = None
-        if target.startswith("<="):
-            limit = float(target[2:])
-        elif target == "~helper" and helper is not None:
-            limit = 1.1 * helper
-            shown_target = f"<= {limit:.1f} (helper + 10%)"
-        if limit is not None and n > limit:
-            missed.append(f"`{name.split()[0]}` ({n:.1f} > {limit:.1f})")
-            shown_target += " (missed)"
-        ref_count = f"{per_call(ref):.1f}" if ref >= 0 else ""
-        ref_shown = f"`{ref_name}`" if ref_name else ""
-        name_shown = f"`{name}`" if name.startswith("qv_") else name
-        out.append(f"| {name_shown} | {n:.1f} | {shown_target} | {ref_shown} | {ref_count} |")
-    text, rodata = sizes.get(".text", 0), sizes.get(".rodata", 0)
-    out += ["",
-            f"Shared object `libquorvel.so.0` on armel: `.text` {text} bytes, `.rodata` {rodata}"
-            f" bytes, together {text + rodata} bytes ({(text + rodata) / 1024:.1f} KiB;"
-            " the aim is at most 12 KiB).", ""]
-    if text + rodata > 12 * 1024:
-        missed.append(f"the size ({text + rodata} > {12 * 1024} bytes)")
-    out.append("Over their figure: " + (", ".join(missed) if missed else "none") + ".")
-    if missed:
-        out += ["", "Where a function misses its figure, its disassembly"
-                " (`arm-linux-gnueabi-objdump -d build-test/armel/libquorvel.so`) shows why:"
-                " usually a 64-bit shift or compare the compiler could not narrow, a kernel"
-                " not inlined, or a table read word by word."]
-    section = "\n".join(out) + "\n"
+    for e in table:
+        goal = f"<= {e['goal']}" if e["goal"] > 0 else ""
+        if e["goal"] > 0 and e["shared"] > e["goal"]:
+            missed.append(f"`{e['name'].split()[0]}` ({e['shared']:.1f} > {e['goal']})")
+            goal += " (missed)"
+        cp = f"`{e['counterpart']}`" if e["cp"] >= 0 else ""
+        cpn = f"{e['cp_count']:.1f}" if e["cp_count"] is not None else ""
+        cells = " | ".join(f"{e[n]:.1f}" for n in names)
+        out.append(f"| `{e['name']}` | {DOMAINS.get(e['domain'], e['domain'])} | {goal} | {cells} "
+                   f"| {cp} | {cpn} |")
+    for ref in refs:
+        cells = " | ".join(f"{runs[n][0][ref['fn']]:.1f}" for n in names)
+        out.append(f"| {ref['name']} | as `qv_divx` | | {cells} | | |")
+    out += ["", "Over their goal: " + (", ".join(missed) if missed else "none") + ".", ""]
+
+    size_lines, per = size_table({n: read_sizes(*f) for n, f in opts["sizes"].items()},
+                                 opts["sources"])
+    sh = per["shared"][1]
+    out += ["Code and tables (`.text + .rodata`) of each shared object, by the source section that",
+            "defines them (`nm -S` on the shared object; helpers of libgcc linked in apart):", ""]
+    out += size_lines
+    out += ["", f"The shared ARM object holds {sh} bytes ({sh / 1024:.1f} KiB). The first library "
+            "kept to 12 KiB for",
+            "the functions of its first release; the families added since (angles, decimal "
+            "parsing, fixed",
+            "notation, saturating arithmetic) come on top, so the aim is now stated per family: "
+            "each family",
+            "costs what its row above shows, and a user linking statically pays only for the "
+            "families called.", ""]
+    section = "\n".join(out)
     print(section, end="")
 
-    if doc:
+    if opts["svg"]:
+        svg_chart(table, opts["svg"])
+    if opts["write"]:
+        doc = opts["write"]
         try:
             old = open(doc).read()
         except FileNotFoundError:
@@ -113,12 +297,16 @@ def main():
         m = re.search(r"^" + re.escape(HEADING) + r"\n.*?(?=^## |\Z)", old, flags=re.S | re.M)
         if m:
             new = old[:m.start()] + section + ("\n" if old[m.end():] else "") + old[m.end():]
-        else:  # first section of the file, before any other
+        else:
             first = re.search(r"^## ", old, flags=re.M)
             at = first.start() if first else len(old)
             new = old[:at].rstrip("\n") + "\n\n" + section + ("\n" + old[at:] if first else "")
         open(doc, "w").write(new)
+    if opts["check"] and missed:
+        print("arm_count_table.py: over the goal: " + ", ".join(missed), file=sys.stderr)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -111,7 +111,7 @@ arm_counts() {
   local why
   echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
   if why=$(bash "$root/perf/plugin-header.sh" "$out/armel/perf/qemu-plugin" 2>&1 >/dev/null); then
-    bash "$root/perf/arm-count.sh" "$out/armel"
+    bash "$root/perf/arm-count.sh" "$out/armel" --thumb "$out/armel-thumb-minsizerel"
   else
     echo "$why" | tail -n 1
     echo "=== ARM instruction counts SKIPPED (no qemu-plugin.h); the tests passed"

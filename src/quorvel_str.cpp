@@ -50,6 +50,14 @@ constexpr std::array<uint8_t, 32> make_fracdig_tab()
     return t;
 }
 
+/* The EINVAL exit of the text functions, out of line and cold so that each argument check is a
+ * compare and a branch. */
+[[gnu::noinline, gnu::cold]] int fail_einval()
+{
+    errno = EINVAL;
+    return -1;
+}
+
 } // namespace
 
 extern "C" {
@@ -120,10 +128,12 @@ int qv_itoa(char *str, int32_t value)
     /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
      * ndigits + 8, is not an int: the text would be longer than an int can count. */
     const uint32_t nd = static_cast<uint32_t>(ndigits);
-    if (!str || frac >= 32 || nd > static_cast<uint32_t>(INT_MAX - 8)) {
-        errno = EINVAL;
-        return -1;
-    }
+    if (!str) [[unlikely]] /* three compare-and-branch pairs, no boolean formed */
+        return fail_einval();
+    if (frac >= 32) [[unlikely]]
+        return fail_einval();
+    if (nd > static_cast<uint32_t>(INT_MAX - 8)) [[unlikely]]
+        return fail_einval();
     char *ptr = str;
 
     if (x == 0) {

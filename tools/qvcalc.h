@@ -49,7 +49,7 @@ enum class Shape {
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
     X_FRAC_N_TO_TEXT, TEXT_FRAC,
 };
-enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, power };
+enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, quotient, power };
 
 /* How the calculator reads an argument: a fixed value with -f bits, with --yfrac bits, a plain
  * integer, a float, a double, or text passed as it is. */
@@ -155,10 +155,10 @@ struct Options {
     long points = 1000;
     /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
     bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
-    bool points_given = false, svg_given = false;
+    bool points_given = false, svg_given = false, cached_only = false;
     std::vector<unsigned> fracs;
     std::vector<std::string> only; /* --functions */
-    std::string bounds;
+    std::string bounds, cache;
     long long samples = 100000000;
     unsigned threads = 0;
 };
@@ -167,6 +167,8 @@ struct Options {
 bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
+/* The report's paragraph on the functions that are exact by rule and not measured. */
+extern const char *const kExactFunctions;
 /* The plots the report links, written into opt.svg_dir; false (after the message) when one
  * cannot be written. */
 bool report_plots(const Options &opt, std::string *links);

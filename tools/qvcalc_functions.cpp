@@ -388,7 +388,8 @@ const char *domain_name(Domain d)
         QVCALC_DOMAIN(any) QVCALC_DOMAIN(integer) QVCALC_DOMAIN(positive) QVCALC_DOMAIN(angle)
         QVCALC_DOMAIN(unit)
         QVCALC_DOMAIN(exp2_arg) QVCALC_DOMAIN(exp_arg) QVCALC_DOMAIN(exp10_arg)
-        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(power)
+        QVCALC_DOMAIN(factors) QVCALC_DOMAIN(divisor) QVCALC_DOMAIN(quotient)
+        QVCALC_DOMAIN(power)
 #undef QVCALC_DOMAIN
     }
     return "?";
@@ -407,6 +408,7 @@ const char *domain_summary(Domain d)
     case Domain::exp10_arg: return "[-frac, 31 - frac] times log10 2, results that neither vanish nor wrap";
     case Domain::factors: return "a, b within +-2^((31 - frac) / 2), so that the product fits";
     case Domain::divisor: return "a any, b nonzero of either sign with |b| spread in log";
+    case Domain::quotient: return "b as for divisor, a = b q with q uniform in +-2^(30 - frac)";
     case Domain::power: return "x > 0 spread in log, y in [-4, 4]";
     }
     return "?";
