@@ -196,7 +196,7 @@ QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
  * 2^-31; log2 of exactly 1.0 comes out as 2^-31, which vanishes in the truncation for
  * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits. Where
  * the result fits, it is within -1..+1 units of the exact value rounded toward -inf, except:
- * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 from frac 25 (over
+ * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 at 30 and 31 (over
  * every input at the fracs docs/accuracy.md lists and on a sample at the others; for log2 up
  * to frac 29 it follows from the mantissa logarithm's -1.96..+2.5 units of 2^-31).
  * x <= 0 or frac > 31: errno = EDOM, returns 0. Logarithms below -2^(31 - frac) (tiny x at
