@@ -38,6 +38,17 @@ constexpr std::array<uint32_t, 11> make_pow10_tab()
     return t;
 }
 
+/* Entry 2k, 2k + 1: the two decimal digits of k, for k = 0..99 ("00" to "99"). */
+constexpr std::array<char, 200> make_digit_pairs_tab()
+{
+    std::array<char, 200> t{};
+    for (unsigned k = 0; k < 100; ++k) {
+        t[2 * k] = static_cast<char>('0' + k / 10);
+        t[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return t;
+}
+
 constexpr std::array<uint8_t, 32> make_fracdig_tab()
 {
     std::array<uint8_t, 32> t{};
@@ -64,9 +75,13 @@ extern "C" {
 
 extern constexpr std::array<uint32_t, 11> qv_pow10_tab = make_pow10_tab();
 extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
+extern constexpr std::array<char, 200> qv_digit_pairs_tab = make_digit_pairs_tab();
 
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
 static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
+static_assert(qv_digit_pairs_tab[0] == '0' && qv_digit_pairs_tab[1] == '0' &&
+              qv_digit_pairs_tab[198] == '9' && qv_digit_pairs_tab[199] == '9' &&
+              qv_digit_pairs_tab[2 * 47] == '4' && qv_digit_pairs_tab[2 * 47 + 1] == '7');
 
 /* ============================================================================================
  * Integer text: qv_utoa32, qv_itoa
@@ -77,9 +92,10 @@ static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_
  * t = floor(b * 1233 / 4096) equals floor(b log10 2) for every b <= 32 (1233 / 4096 lies 5e-6
  * below log10 2), so 10^(t-1) < 2^(b-1) and 10^t <= 2^b: a value of b bits has t digits if it is
  * below 10^t, else t + 1 (uval | 1 compares the same way, since 10^t is even or 1).
- * Division by ten: 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 = uval / 10 +
- * uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its floor qt is
- * exactly uval / 10. rm = uval - 8 qt - 2 qt. The loop runs at least once: 0 gives "0". */
+ * Two digits at a time from the pair table. Division by 100: 0x51EB851F = ceil(2^37 / 100)
+ * exceeds 2^37 / 100 by 28/100, so uval * 0x51EB851F / 2^37 = uval / 100 + 28 uval / (100 2^37),
+ * an excess below 1/100 for every uval below 2^32: its floor is exactly uval / 100. The last one
+ * or two digits need no division. */
 int qv_utoa32(char *str, uint32_t uval)
 {
     const uint32_t u1 = uval | 1u;
@@ -87,14 +103,22 @@ int qv_utoa32(char *str, uint32_t uval)
     const uint32_t n = t + (u1 >= qv_pow10_tab[t] ? 1u : 0u); /* 1 to 10 digits */
     str[n] = '\0';
     char *p = str + n;
-    do {
-        const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
-        const uint32_t qt = static_cast<uint32_t>(prod >> 35);
-        const uint32_t rm = uval - (qt << 3) - (qt << 1);
-        QV_CHECK(qt == uval / 10 && rm == uval % 10);
-        *--p = static_cast<char>('0' + rm);
+    while (uval >= 100) {
+        const uint32_t qt =
+            static_cast<uint32_t>((static_cast<uint64_t>(uval) * 0x51EB851Fu) >> 37);
+        const uint32_t rm = uval - qt * 100u;
+        QV_CHECK(qt == uval / 100 && rm == uval % 100);
+        p -= 2;
+        p[0] = qv_digit_pairs_tab[2 * rm];
+        p[1] = qv_digit_pairs_tab[2 * rm + 1];
         uval = qt;
-    } while (uval != 0);
+    }
+    if (uval >= 10) {
+        p[-2] = qv_digit_pairs_tab[2 * uval];
+        p[-1] = qv_digit_pairs_tab[2 * uval + 1];
+    } else {
+        p[-1] = static_cast<char>('0' + uval);
+    }
     return static_cast<int>(n);
 }
 
@@ -261,7 +285,8 @@ int qv_itoa(char *str, int32_t value)
     if (nd != 0) {
         *ptr++ = '.';
         if (nd <= 9) {
-            /* F with exactly nd digits, from the right (the division by ten of qv_utoa32). */
+            /* F with exactly nd digits, from the right. Division by ten: 0xCCCCCCCD / 2^35
+             * exceeds 1/10 by 1/(10 2^34), too little to reach the next integer for any F. */
             for (char *q = ptr + nd; q != ptr;) {
                 const uint32_t qt =
                     static_cast<uint32_t>((static_cast<uint64_t>(fd) * 0xCCCCCCCDu) >> 35);
