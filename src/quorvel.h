@@ -180,7 +180,8 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * 32-bit mantissa of 2^(fraction of the exponent) with 31 fraction bits (within 3 units) and
  * e = floor(exponent) + frac - 31; the final shift truncates (toward -inf), so an exact power
  * may come out one unit low (qv_exp10x(1, 0) = 9). e^x and 10^x scale x by log2 e and log2 10
- * held with 32 fraction bits; the exponent is truncated at 2^-32.
+ * held with 32 fraction bits; the exponent is truncated at 2^-32. Where the result fits, it is
+ * within -1..+1 units of the exact value rounded toward -inf (e^x: -1..+2).
  * frac > 31: errno = EDOM, returns -1. No other error; errno is otherwise untouched.
  * Underflow (e <= -32, below one unit) gives 0, however negative x is.
  * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
@@ -192,15 +193,20 @@ QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
 /* log2 x, ln x, log10 x; argument and result with frac fraction bits, rounded toward -inf
  * (qv_log2x(49152, 16), log2 0.75, is -27200). The mantissa logarithm is within 3 units of
  * 2^-31; log2 of exactly 1.0 comes out as 2^-31, which vanishes in the truncation for
- * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits.
+ * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits. Where
+ * the result fits, it is within -1..+1 units of the exact value rounded toward -inf, except:
+ * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 from frac 25.
  * x <= 0 or frac > 31: errno = EDOM, returns 0. Logarithms below -2^(31 - frac) (tiny x at
  * frac >= 27) wrap: qv_log2x(1, 27) = 671088640, the low 32 bits of -27 * 2^27. */
 QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_logx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
 /* x^y = 2^(y log2 x): x with xfrac bits (x >= 0), y with yfrac bits; result with xfrac bits,
- * truncated. log2 x keeps 26 to 30 fraction bits (fewer for larger |log2 x|), so the error
- * grows with |y|; log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
+ * truncated. log2 x keeps g = 26 to 30 fraction bits (30 for |floor(log2 x)| <= 1, one less per
+ * doubling, 26 from 16), so the error grows with |y|: the result is the exact power times
+ * 2^d (1 + m), truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31, a relative
+ * error near |y| max(1, |log2 x|) 2^-31 (thousands of units for |y| in the thousands);
+ * log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
  * Checked in this order, each giving errno = EDOM and 0: xfrac > 31, yfrac > 31, x < 0, x = 0
  * with y < 0. 0^y = 0 for y >= 0 (0^0 too), errno untouched. Overflow and underflow follow
  * the exponentials with e counted for the result: low 32 bits of m << e up to e = 31, 0 for
@@ -210,11 +216,16 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
 
 /* sin x, cos x of an angle x in radians; argument and result with frac fraction bits. The
- * magnitude of the result (31 bits, within 2.5 units of 2^-31) is truncated to frac bits and the
- * sign applied after, so sin(-x) = -sin(x) and cos(-x) = cos(x) exactly. Every x is accepted;
- * the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10 that grows with |x|
- * (below 4e-6 rad at frac 16). At frac 31, cos of angles near 0 is 1.0, which does not fit
- * and wraps to INT32_MIN. frac > 31: errno = EDOM, returns 0. No division. */
+ * magnitude of the result (31 bits, within 2.5 units of 2^-31 of the sine of the reduced angle)
+ * is truncated to frac bits and the sign applied after, so cos(-x) = cos(x) and sin(-x) =
+ * -sin(x) exactly, except at x = 0 for frac 31: sin(0) is 1 (2^-31), which -0 cannot negate.
+ * Every x is accepted; the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10
+ * that grows with |x| (below 4e-6 rad at frac 16), and cut to 30 bits of a quarter turn. The
+ * error is below 1.25 + 5.7 * 2^(frac - 31) units (1.3 up to frac 24, 4.1 at 30) and 5.9 at
+ * frac 31 (the proof is in quorvel.cpp); over every input it stays within 1.25 units at frac 8
+ * and 16, 1.27 at 24, 2.87 at 30, and 4.37 (sin) and 3.21 (cos) at 31. At frac 31, cos of
+ * angles near 0 is 1.0, which does not fit and wraps to INT32_MIN. frac > 31: errno = EDOM,
+ * returns 0. No division. */
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
 
@@ -222,7 +233,7 @@ QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
 
 /* Angle of the vector (x, y) in radians, in (-pi, pi], with frac fraction bits; y and x in any
  * one common format. Rounded to nearest, within 2 units of the exact angle wherever it fits
- * (measured worst: 0.83 units). The magnitude is rounded and y's sign applied after, so
+ * (worst found over 10^9 pairs: 0.85). The magnitude is rounded and y's sign applied after, so
  * atan2(-y, x) = -atan2(y, x) exactly except on the negative x axis (y = 0 gives +pi). The axes
  * give exactly the rounded multiples of pi/2: (0, x > 0) 0, (y > 0, 0) round(pi/2 2^frac),
  * (0, x < 0) round(pi 2^frac); (0, 0) gives 0. Angles of 2 or more (of 1 or more at frac 31)
@@ -232,24 +243,27 @@ QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
  *   (1, 1, 16) 51472 (pi/4)   (-3, -4, 16) -163715   (5, 0, 20) 1647099 (pi/2) */
 QV_API qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac);
 /* Arctangent in (-pi/2, pi/2); argument and result with frac fraction bits, rounded to
- * nearest, within 2 units; odd exactly, and below frac 31 the same bits as
- * qv_atan2x(x, 1 << frac, frac). At frac 31 the angles of 1 or more (x >= tan 1) wrap.
+ * nearest, within 2 units (every input measured at frac 16, 24, 30, 31: worst 0.65); odd
+ * exactly, and below frac 31 the same bits as qv_atan2x(x, 1 << frac, frac). At frac 31 the
+ * angles of 1 or more (x >= tan 1) wrap.
  * frac > 31: errno = EDOM, returns 0. No division.
  *   (65536, 16) 51472   (-131072, 16) -72558   (2147483647, 0) 2 (pi/2, rounded) */
 QV_API qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac);
 /* Arcsine in [-pi/2, pi/2] and arccosine in [0, pi] of x in [-1, 1]; argument and result with
- * frac fraction bits, rounded to nearest, within 2 units. asin is odd exactly, and
- * acos(-x) = round(pi 2^frac) - acos(x) exactly for x != 0. Angles of 2 or more (acos near -1
- * at frac 30) and of 1 or more at frac 31 wrap: qv_acosx(-1073741824, 30) = -921707870.
+ * frac fraction bits, rounded to nearest, within 2 units (measured worst 0.96 and 1.11). asin
+ * is odd exactly, and acos(-x) = round(pi 2^frac) - acos(x) exactly for x != 0. Angles of 2
+ * or more (acos near -1 at frac 30) and of 1 or more at frac 31 wrap:
+ * qv_acosx(-1073741824, 30) = -921707870.
  * |x| > 1 or frac > 31: errno = EDOM, returns 0. No division.
  *   asin (32768, 16) 34315 (pi/6)   asin (65536, 16) 102944   acos (-65536, 16) 205887 */
 QV_API qv_fixed_t qv_asinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac);
 /* Tangent of an angle x in radians; argument and result with frac fraction bits, rounded to
- * nearest, within 2 units or 2^-29 of the result, whichever is larger, for every x (the angle
- * is reduced with 96 bits of 2/pi, so large x lose nothing); odd exactly. Results of 2^31 units
- * or more (next to the poles, and tan x >= 1 at frac 31) wrap to the low 32 bits of the
- * rounded computed value. frac > 31: errno = EDOM, returns 0. No division.
+ * nearest, within 2 units or 2^-29 of the result, whichever is larger (measured worst: 0.51 of
+ * that bound), for every x: the angle is reduced with 96 bits of 2/pi, so large x lose
+ * nothing. Odd exactly. Results of 2^31 units or more (next to the poles, and tan x >= 1 at
+ * frac 31) wrap to the low 32 bits of the rounded computed value. frac > 31: errno = EDOM,
+ * returns 0. No division.
  *   (51472, 16) 65536   (65536, 16) 102066 (tan 1)   (355, 0) 0 (355 is near 113 pi)
  *   (-102943, 16) -1770746726, the wrapped -6065714022 */
 QV_API qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac);
