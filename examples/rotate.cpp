@@ -29,7 +29,7 @@ void print(const char *label, point p)
 
 int main()
 {
-    const unit angle = unit::from_double(0.52359877559829887); // pi / 6, the one float call
+    constexpr unit angle = qv::half_pi_v<30> / 3; // pi / 6, at compile time: no float call
     const coord c = qv::cos(angle).to<16>();
     const coord s = qv::sin(angle).to<16>();
     std::printf("rotation by %s rad: cos %s, sin %s\n", qv::to_string(angle, 6).c_str(),

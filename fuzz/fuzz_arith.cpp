@@ -4,15 +4,97 @@
  * Every function on arbitrary arguments: the result is the exact rule of the header computed
  * here in 64-bit arithmetic (rounding to nearest as the floor plus the first bit shifted out,
  * the division as exact magnitudes with ties away from zero), errno is untouched on success,
- * failures give their stated value and errno and leave the record alone. */
+ * failures give their stated value and errno and leave the record alone. The stated accuracy
+ * bounds of qv_invx, qv_sqrtx and qv_isqrtx come from tests/accuracy_bounds.txt, where they live
+ * once, and are checked against exact integer references. */
 #include "fuzz_common.h"
+
+#include <cmath>
+#include <cstring>
 
 using namespace qvfuzz;
 
 namespace {
 
-/* The bound qv_sqrtx states, in units of the result: its distance from floor(sqrt(x 2^frac)). */
-constexpr std::int64_t kSqrtUnits = 3;
+/* One bound of tests/accuracy_bounds.txt for one frac: min <= measure <= max. */
+struct Bound {
+    bool set = false;
+    long min = 0, max = 0;
+};
+enum { kInv, kSqrt, kIsqrt, kBounded };
+const char *const kBoundName[kBounded] = {"inv", "sqrt", "isqrt"};
+/* The measure each of these is stated in: trunc for inv (|result| - floor(|exact|)), floor for
+ * sqrt and isqrt (result - floor(exact)). */
+const char *const kBoundMeasure[kBounded] = {"trunc", "floor", "floor"};
+Bound bounds[kBounded][32];
+
+void read_bounds(const char *path)
+{
+    FILE *file = std::fopen(path, "r");
+    QV_CHECK(file != nullptr, "cannot read the bounds file %s", path);
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        char name[32], fracs[32], measure[32];
+        long lo, hi;
+        if (line[0] == '#' || std::sscanf(line, "%31s %31s %31s %ld %ld", name, fracs, measure, &lo,
+                                          &hi) != 5)
+            continue;
+        unsigned f0, f1;
+        if (std::sscanf(fracs, "%u-%u", &f0, &f1) != 2)
+            f1 = f0 = static_cast<unsigned>(std::atoi(fracs));
+        for (int k = 0; k < kBounded; ++k)
+            if (std::strcmp(name, kBoundName[k]) == 0) {
+                QV_CHECK(std::strcmp(measure, kBoundMeasure[k]) == 0 && f0 <= f1 && f1 <= 31,
+                         "%s: unexpected bound line for %s: %s", path, name, line);
+                for (unsigned f = f0; f <= f1; ++f)
+                    bounds[k][f] = {true, lo, hi};
+            }
+    }
+    std::fclose(file);
+}
+
+void check_bound(int k, std::int32_t x, std::uint32_t f, std::int32_t got, std::int64_t measure)
+{
+    const Bound &b = bounds[k][f];
+    QV_CHECK(!b.set || (measure >= b.min && measure <= b.max),
+             "qv_%sx(%d, %u) = %d: %s measure %lld outside the stated %ld..%ld", kBoundName[k], x, f,
+             got, kBoundMeasure[k], static_cast<long long>(measure), b.min, b.max);
+}
+
+/* floor(sqrt(2^(3 frac) / x)), the truncated exact 1/sqrt(x) in units of 2^-frac, where it is
+ * below 2^31 (else 2^31): a long double guess, corrected with exact 96-bit comparisons of
+ * r^2 x against 2^(3 frac). */
+std::uint64_t isqrt_reference(std::uint32_t x, std::uint32_t frac)
+{
+    const auto le = [&](std::uint64_t r) { /* r^2 x <= 2^(3 frac), r < 2^32 */
+        const std::uint64_t q = r * r, lo = (q & 0xffffffffu) * x, hi = (q >> 32) * x;
+        /* r^2 x = hi 2^32 + lo, as (top 64 bits, low 32 bits) */
+        const std::uint64_t top = hi + (lo >> 32), low = lo & 0xffffffffu;
+        const unsigned e = 3 * frac;
+        const std::uint64_t ptop = e >= 32 ? std::uint64_t{1} << (e - 32) : 0;
+        const std::uint64_t plow = e >= 32 ? 0 : std::uint64_t{1} << e;
+        return top < ptop || (top == ptop && low <= plow);
+    };
+    const long double guess = std::sqrt(std::ldexp(1.0L, static_cast<int>(3 * frac)) / x);
+    if (guess > 2147483648.0L + 4)
+        return std::uint64_t{1} << 31;
+    std::uint64_t r = static_cast<std::uint64_t>(guess);
+    while (r > 0 && !le(r))
+        --r;
+    while (le(r + 1))
+        ++r;
+    return r;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    read_bounds(QUORVEL_BOUNDS_FILE);
+    return 0;
+}
+
+namespace {
 
 std::int32_t mul_rule(std::int32_t a, std::int32_t b, std::uint32_t frac)
 {
@@ -106,16 +188,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check_record_untouched(r, "qv_invx", a, f);
             return 0;
         }
-        /* Where the truncated reciprocal t = floor(2^2f / |x|) fits with room for the excess,
-         * |result| is t to t + 3 with x's sign. */
+        /* The truncated reciprocal t = floor(2^2f / |x|), where it fits and is a unit or more. */
         const std::uint64_t m = a < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(a))
                                       : static_cast<std::uint64_t>(a);
         const std::uint64_t t = (std::uint64_t{1} << (2 * f)) / m;
-        if (t + 3 < (std::uint64_t{1} << 31)) {
+        if (t >= 1 && t < (std::uint64_t{1} << 31)) {
             const std::int64_t mag = a < 0 ? -static_cast<std::int64_t>(got) : got;
-            QV_CHECK(mag >= static_cast<std::int64_t>(t) && mag <= static_cast<std::int64_t>(t) + 3,
-                     "qv_invx(%d, %u) = %d, truncated reciprocal %llu", a, f, got,
-                     static_cast<unsigned long long>(t));
+            check_bound(kInv, a, f, got, mag - static_cast<std::int64_t>(t));
         }
         break;
     }
@@ -128,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check_record_untouched(r, "qv_isqrtx", a, f);
             return 0;
         }
+        const std::uint64_t t = isqrt_reference(static_cast<std::uint32_t>(a), f);
+        if (t >= 1 && t < (std::uint64_t{1} << 31))
+            check_bound(kIsqrt, a, f, got, static_cast<std::int64_t>(got) - static_cast<std::int64_t>(t));
         break;
     }
     case 10: {
@@ -136,12 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QV_CHECK(got == -1 && errno == EDOM, "qv_sqrtx(%d, %u) = %d, errno %d", a, f, got, errno);
             return 0;
         }
-        /* Within the stated units of floor(sqrt(x * 2^frac)), either side. */
+        /* Around floor(sqrt(x * 2^frac)); 0 for x = 0. */
         const std::int64_t want = static_cast<std::int64_t>(
             isqrt64(static_cast<std::uint64_t>(a) << f));
-        const std::int64_t d = static_cast<std::int64_t>(got) - want;
-        QV_CHECK((a == 0 ? got == 0 : d >= -kSqrtUnits && d <= kSqrtUnits),
-                 "qv_sqrtx(%d, %u) = %d, floor(sqrt) %lld", a, f, got, static_cast<long long>(want));
+        if (a == 0)
+            QV_CHECK(got == 0, "qv_sqrtx(0, %u) = %d", f, got);
+        else
+            check_bound(kSqrt, a, f, got, static_cast<std::int64_t>(got) - want);
         break;
     }
     }

@@ -4,8 +4,14 @@
  * On arbitrary arguments: the failure value and EDOM for a count above 31 and for arguments
  * outside the domain (pow's checks in their stated order), errno untouched otherwise, and the
  * exact symmetries sin(-x) = -sin(x) (x = 0 at frac 31 aside, where sin gives one unit) and
- * cos(-x) = cos(x), with |result| at most 1.0 except cos's stated wrap to INT32_MIN at frac 31. */
+ * cos(-x) = cos(x), with |result| at most 1.0 except cos's stated wrap to INT32_MIN at frac 31.
+ * qv_exp2x and qv_log2x, whose exponent and logarithm split exactly, are checked against their
+ * stated make-up: 2^x = m 2^e with m within 3 units of 2^(31 + t) (t the fraction of x), the
+ * final shift truncating, 0 for e <= -32 and e >= 32; log2 x within 3 units of 2^-31 before
+ * the truncation toward -inf. */
 #include "fuzz_common.h"
+
+#include <cmath>
 
 using namespace qvfuzz;
 
@@ -47,6 +53,44 @@ void check_trig(std::int32_t x, std::uint32_t f)
                  f, s, -x, sn);
     QV_CHECK(cn == c, "qv_cosx(%d, %u) = %d but qv_cosx(%d) = %d", x, f, c, -x, cn);
     QV_CHECK_ERRNO_UNTOUCHED("sin/cos(%d, %u): errno %d", -x, f, errno);
+}
+
+using ld = long double;
+
+void check_exp2(std::int32_t x, std::uint32_t f, std::int32_t got)
+{
+    const std::int64_t k = x >> f; /* floor of the exponent */
+    const ld t = std::ldexp(static_cast<ld>(static_cast<std::int64_t>(x) - k * (std::int64_t{1} << f)),
+                            -static_cast<int>(f));
+    const std::int64_t e = k + f - 31;
+    const ld m = std::ldexp(std::exp2(t), 31); /* the exact mantissa, in [2^31, 2^32) */
+    if (e <= -32 || e >= 32) {
+        QV_CHECK(got == 0, "qv_exp2x(%d, %u) = %d, not 0 (e = %lld)", x, f, got,
+                 static_cast<long long>(e));
+    } else if (e < 0) {
+        const ld lo = std::floor(std::ldexp(m - 3, static_cast<int>(e)) - 1e-9L);
+        const ld hi = std::floor(std::ldexp(m + 3, static_cast<int>(e)) + 1e-9L);
+        QV_CHECK(got >= lo && got <= hi, "qv_exp2x(%d, %u) = %d, outside %.0Lf..%.0Lf", x, f, got,
+                 lo, hi);
+    } else if (e == 0) {
+        const ld mant = static_cast<ld>(static_cast<std::uint32_t>(got));
+        QV_CHECK(std::fabs(mant - m) <= 3 + 1e-9L, "qv_exp2x(%d, %u) = %d: mantissa %.0Lf, exact %.3Lf",
+                 x, f, got, mant, m);
+    } else {
+        QV_CHECK((static_cast<std::uint32_t>(got) & ((std::uint32_t{1} << e) - 1u)) == 0,
+                 "qv_exp2x(%d, %u) = %d: not m << %lld", x, f, got, static_cast<long long>(e));
+    }
+}
+
+void check_log2(std::int32_t x, std::uint32_t f, std::int32_t got)
+{
+    const ld l = std::log2(std::ldexp(static_cast<ld>(x), -static_cast<int>(f)));
+    const ld lo = std::floor(std::ldexp(l - 0x3p-31L, static_cast<int>(f)) - 1e-9L);
+    const ld hi = std::floor(std::ldexp(l + 0x3p-31L, static_cast<int>(f)) + 1e-9L);
+    if (lo < INT32_MIN || hi > INT32_MAX)
+        return; /* wraps */
+    QV_CHECK(got >= lo && got <= hi, "qv_log2x(%d, %u) = %d, outside %.0Lf..%.0Lf", x, f, got, lo,
+             hi);
 }
 
 void check_pow(std::int32_t x, std::uint32_t xf, std::int32_t y, std::uint32_t yf)
@@ -91,5 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     QV_CHECK_ERRNO_UNTOUCHED("%s(%d, %u) = %d: errno %d", fn.name, x, f, got, errno);
+    if (fn.fn == qv_exp2x)
+        check_exp2(x, f, got);
+    else if (fn.fn == qv_log2x)
+        check_log2(x, f, got);
     return 0;
 }

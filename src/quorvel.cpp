@@ -306,7 +306,13 @@ qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
  *   y0 = 2^17 / (256 + i) from the byte table, 8 fraction bits, relative error < 2^-8;
  *   y1 = y0 (2 - m y0), 30 fraction bits  (q0 = y0^2 2^13 exact, y0 2^23 mod 2^32);
  *   y2 = y1 (2 - m y1), 30 fraction bits, within -1/2 .. +3 units of 2^62 / c.
- * Then 1/x = y2 / 2^(62 - d - 2 frac) in units of 2^-frac. */
+ * Then 1/x = y2 / 2^(62 - d - 2 frac) in units of 2^-frac.
+ * The record: mant = (y2 + 1) >> 1 lies within -1/4 .. +2 of 2^61 / c (over every reachable c,
+ * the even words from 2^31 up) and is at least 2^29, so qv_rdivx(a) = round(a/x (1 + r)) with
+ * -2^-31 <= r <= 2^-28: within 2^-28 |a/x| + 1/2 units, 8.5 where the quotient fits.
+ * shift = 61 - d - frac is -1 only for |x| = 1 at frac 31 (1/x = 2^31 units does not fit);
+ * qv_rdivx takes it as ((-1 - 1) mod 64) + 1 = 63, and |a mant| < 2^61 shifted by 63 rounds to
+ * 0 for every a. */
 qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)
 {
     if (x == 0 || frac >= 32) [[unlikely]]
@@ -378,29 +384,33 @@ qv_fixed_t qv_subx_sat(qv_fixed_t a, qv_fixed_t b)
 
 /* qv_mulx's word where the rounded product R = floor(p / 2^k + 1/2) fits, k the shift qv_mulx
  * applies (0 for count 0, else ((count - 1) mod 64) + 1). With t = p + 2^(k-1) (t = p for
- * k = 0), R = t >> k fits exactly when t >> (31 + k) is 0 or -1. For k >= 32 it always fits:
- * |p| <= 2^62 bounds |R| by 2^30 + 1/2. For 1 <= k <= 31 the test reads the high word of t
- * only: t >> (31 + k) = hi(t) >> (k - 1). An out-of-range R has the sign of p. */
+ * k = 0), R = t >> k fits exactly when t >> (31 + k) is 0 or -1. For 1 <= k <= 31 that reads
+ * the high word of t alone, t >> (31 + k) = hi(t) >> (k - 1), and hi(t) is hi(p) plus the carry
+ * of lo(p) + 2^(k-1): no 64-bit shift. For k >= 32 it always fits: |p| <= 2^62 bounds |R| by
+ * 2^30 + 1/2. For k = 0 the plain product fits when its high word is the sign extension of its
+ * low word. An R out of range has the sign of p. */
 qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
-    const int32_t r = mul_round(a, b, frac);
-    const uint32_t k = frac == 0 ? 0 : ((frac - 1) & 63) + 1;
-    if (k >= 32)
-        return r;
-    const int64_t p = static_cast<int64_t>(a) * b;
+    const uint64_t p = static_cast<uint64_t>(static_cast<int64_t>(a) * b);
+    const uint32_t lo = static_cast<uint32_t>(p);
+    const int32_t hi = static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
+    /* R fits at k = s + 1, 0 <= s <= 30. */
+    const auto fits_at = [lo, hi](uint32_t s) {
+        const uint32_t carry = lo + (1u << s) < lo ? 1u : 0u;
+        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(hi) + carry) >> s;
+        return static_cast<uint32_t>(top) + 1u <= 1u;
+    };
+    const uint32_t s = frac - 1u;
     bool fits;
-    if (k == 0) {
-        /* The plain product fits when its high word is the sign extension of its low word. */
-        const uint32_t hi_p = static_cast<uint32_t>(static_cast<uint64_t>(p) >> 32);
-        fits = static_cast<int32_t>(hi_p) == (r >> 31);
-    } else {
-        const uint64_t t = static_cast<uint64_t>(p) + (uint64_t{1} << (k - 1));
-        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(t >> 32)) >> (k - 1);
-        fits = static_cast<uint32_t>(top) + 1u <= 1u;
-    }
+    if (s < 31) /* counts 1..31, the common case */
+        fits = fits_at(s);
+    else if (frac == 0)
+        fits = hi == (static_cast<int32_t>(lo) >> 31);
+    else /* counts of 32 or more: k = (s mod 64) + 1 */
+        fits = (s & 63u) >= 31 || fits_at(s & 63u);
     if (!fits)
-        return p < 0 ? INT32_MIN : INT32_MAX;
-    return r;
+        return clamp_by_sign(hi);
+    return mul_round(a, b, frac);
 }
 
 /* qv_divx's word where its quotient q = trunc(D / b) fits, D = a 2^(frac mod 64) + h the 64-bit
@@ -692,7 +702,15 @@ uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
  * r = q31(y, a) = sqrt(V) (or sqrt(2V)) with 31 fraction bits, and the result's leading one
  * sits at p = d + frac, 0..30. The final shift by 31 - p truncates; as y a < 2^63 for every
  * mantissa and step count (checked exhaustively), q31(y, a) never wraps and the two truncating
- * shifts are one: (y a) >> (62 - p) = hi(y, a) >> (30 - p). */
+ * shifts are one: (y a) >> (62 - p) = hi(y, a) >> (30 - p).
+ * Error: with y = Y (1 + eta), Y = 2^31 / sqrt(V) (times sqrt 2 for odd E), the result is
+ * floor(R (1 + eta)) for the exact root R = 2^p sqrt(V) (or sqrt(2V)) < 2^(p+1), so it lies
+ * within floor(R eta) .. floor(R eta) + 1 of floor(R). No step (p < 8) and one step (p < 16)
+ * keep |eta| < 2^-8 and 2^-16, so |R eta| < 1: within -1 .. +1. Two steps give 2^31 eta in
+ * [-1.05, 3.11] for even E and [-1.94, 3.10] for odd E (over every even mantissa); with
+ * R < 2^30 (p <= 29, frac <= 29) that is -1 .. +2, and p = 30 (frac 30 and 31) allows -2 .. +4.
+ * Over every input the result is within -1 .. +1 up to frac 27, -1 .. +2 at 28 and 29, -1 .. +3
+ * at 30 and -2 .. +4 at 31 (+4 at x = 2134355647, 2137785103, 2142225179). */
 qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
@@ -1087,7 +1105,14 @@ extern "C" {
  * bits (|Z| <= 2^62, each part a word). Z is shifted by yfrac to g fraction bits, rounding
  * toward -inf, and split into its integer part N (64-bit floor) and the g fraction bits at the
  * top of a word for the exponential evaluation; both shifts are below 32 and done on the
- * halves. The logarithm keeps 26..30 fraction bits, so the error grows with |y|. */
+ * halves. The logarithm keeps 26..30 fraction bits, so the error grows with |y|.
+ * Error: n + r/2^31 is within 3 units of 2^-31 of log2 x (the logarithm kernel), rounding it to
+ * g bits adds 2^-(g+1), the floor of Z adds 2^-g to the exponent, and the exponential's mantissa
+ * is within 3 units of 2^-31. So the result is the exact power times 2^d (1 + m), then
+ * truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and |m| <= 3 2^-31: a relative error
+ * of about ln 2 |y| 2^-(g+1), that is |y| max(1, |log2 x|) 2^-31 within a factor of two, and
+ * not |y log2 x|: x near 1 with a large y errs as much as any x of its octave (tools/
+ * qvcalc_exhaustive.cpp checks this bound on 10^8 samples per frac). */
 qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac)
 {
     if (xfrac >= 32 || yfrac >= 32) [[unlikely]]
@@ -1150,7 +1175,17 @@ extern constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab = {{
  * m = ~(u << 2) with u << 2 cut to 32 bits first (one unit below 1 - fraction).
  * Polynomial in h (offset as a 32-bit fraction), powers and terms from high product words;
  * the sum S has 34 fraction bits and R = round(S / 8) has 31, |R - 2^31 |sin theta|| < 2.5,
- * R <= 2^31. The magnitude is truncated to frac bits and the quadrant's sign applied last. */
+ * R <= 2^31. The magnitude is truncated to frac bits and the quadrant's sign applied last.
+ * Error of the result, in its units 2^-frac, against the sine of the true angle x:
+ *   the constant's shortfall turns the angle by 1.12e-10 |x| rad, below 1.12e-10 2^31 = 0.241
+ *     units at every frac (|x| < 2^(31 - frac));
+ *   u keeps 30 fraction bits of a quarter turn: the cut moves the angle by less than
+ *     (pi/2) 2^-30 rad, pi 2^(frac - 31) units (the mirror's one unit below stays within it);
+ *   R adds 2.5 2^(frac - 31) units, and truncating the magnitude to frac bits below 1 unit
+ *     (none at frac 31, where R is the result).
+ * So |error| < 1.25 + 5.7 2^(frac - 31) below frac 31 (1.29 up to frac 24, 4.1 at 30) and
+ * < 5.9 at 31. Over every input the measured worst is 1.24 at frac 8 and 16, 1.27 at 24,
+ * 2.87 at 30 and 4.37 at 31 (docs/accuracy.md). */
 int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 {
     if (frac >= 32) [[unlikely]]

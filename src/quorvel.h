@@ -180,7 +180,8 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * 32-bit mantissa of 2^(fraction of the exponent) with 31 fraction bits (within 3 units) and
  * e = floor(exponent) + frac - 31; the final shift truncates (toward -inf), so an exact power
  * may come out one unit low (qv_exp10x(1, 0) = 9). e^x and 10^x scale x by log2 e and log2 10
- * held with 32 fraction bits; the exponent is truncated at 2^-32.
+ * held with 32 fraction bits; the exponent is truncated at 2^-32. Where the result fits, it is
+ * within -1..+1 units of the exact value rounded toward -inf (e^x: -1..+2).
  * frac > 31: errno = EDOM, returns -1. No other error; errno is otherwise untouched.
  * Underflow (e <= -32, below one unit) gives 0, however negative x is.
  * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
@@ -192,15 +193,20 @@ QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
 /* log2 x, ln x, log10 x; argument and result with frac fraction bits, rounded toward -inf
  * (qv_log2x(49152, 16), log2 0.75, is -27200). The mantissa logarithm is within 3 units of
  * 2^-31; log2 of exactly 1.0 comes out as 2^-31, which vanishes in the truncation for
- * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits.
+ * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits. Where
+ * the result fits, it is within -1..+1 units of the exact value rounded toward -inf, except:
+ * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 from frac 25.
  * x <= 0 or frac > 31: errno = EDOM, returns 0. Logarithms below -2^(31 - frac) (tiny x at
  * frac >= 27) wrap: qv_log2x(1, 27) = 671088640, the low 32 bits of -27 * 2^27. */
 QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_logx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
 /* x^y = 2^(y log2 x): x with xfrac bits (x >= 0), y with yfrac bits; result with xfrac bits,
- * truncated. log2 x keeps 26 to 30 fraction bits (fewer for larger |log2 x|), so the error
- * grows with |y|; log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
+ * truncated. log2 x keeps g = 26 to 30 fraction bits (30 for |floor(log2 x)| <= 1, one less per
+ * doubling, 26 from 16), so the error grows with |y|: the result is the exact power times
+ * 2^d (1 + m), truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31, a relative
+ * error near |y| max(1, |log2 x|) 2^-31 (thousands of units for |y| in the thousands);
+ * log2 2.0 is 1 + 2^-30, hence qv_powx(2, 0, 30, 0) = 1073741845.
  * Checked in this order, each giving errno = EDOM and 0: xfrac > 31, yfrac > 31, x < 0, x = 0
  * with y < 0. 0^y = 0 for y >= 0 (0^0 too), errno untouched. Overflow and underflow follow
  * the exponentials with e counted for the result: low 32 bits of m << e up to e = 31, 0 for
@@ -210,11 +216,16 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
 
 /* sin x, cos x of an angle x in radians; argument and result with frac fraction bits. The
- * magnitude of the result (31 bits, within 2.5 units of 2^-31) is truncated to frac bits and the
- * sign applied after, so sin(-x) = -sin(x) and cos(-x) = cos(x) exactly. Every x is accepted;
- * the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10 that grows with |x|
- * (below 4e-6 rad at frac 16). At frac 31, cos of angles near 0 is 1.0, which does not fit
- * and wraps to INT32_MIN. frac > 31: errno = EDOM, returns 0. No division. */
+ * magnitude of the result (31 bits, within 2.5 units of 2^-31 of the sine of the reduced angle)
+ * is truncated to frac bits and the sign applied after, so cos(-x) = cos(x) and sin(-x) =
+ * -sin(x) exactly, except at x = 0 for frac 31: sin(0) is 1 (2^-31), which -0 cannot negate.
+ * Every x is accepted; the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10
+ * that grows with |x| (below 4e-6 rad at frac 16), and cut to 30 bits of a quarter turn. The
+ * error is below 1.25 + 5.7 * 2^(frac - 31) units (1.3 up to frac 24, 4.1 at 30) and 5.9 at
+ * frac 31 (the proof is in quorvel.cpp); over every input it stays within 1.25 units at frac 8
+ * and 16, 1.27 at 24, 2.87 at 30, and 4.37 (sin) and 3.21 (cos) at 31. At frac 31, cos of
+ * angles near 0 is 1.0, which does not fit and wraps to INT32_MIN. frac > 31: errno = EDOM,
+ * returns 0. No division. */
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac);
 

@@ -67,6 +67,19 @@ std::vector<Worst> worst_cases()
     return out;
 }
 
+TEST(AccuracyBounds, EveryFunctionAndFracHasItsBounds)
+{
+    std::set<std::pair<std::string, unsigned>> covered;
+    for (const Bound &b : bounds()) {
+        ASSERT_NE(qvexh::find_unary(b.fn), nullptr) << "bound for unknown function " << b.fn;
+        for (unsigned f = b.frac_lo; f <= b.frac_hi; ++f)
+            covered.insert({b.fn, f});
+    }
+    for (const Unary &u : qvexh::unary_functions())
+        for (unsigned f = 0; f < 32; ++f)
+            EXPECT_TRUE(covered.count({u.name, f})) << u.name << " @" << f << " has no stated bound";
+}
+
 /* The worst inputs keep their results: a change of a kernel that moves a record shows here,
  * with the input that moved. */
 TEST(AccuracyBounds, WorstInputsKeepTheirResults)

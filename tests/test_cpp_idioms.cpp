@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -507,6 +508,23 @@ TEST(CppLibrary, HashFollowsTheValue)
     EXPECT_EQ(seen.size(), 1000u);
     EXPECT_TRUE(seen.count(X16(0.25)) == 1 && seen.count(X16(0.125)) == 0);
     EXPECT_EQ(std::hash<X16>{}(X16(3)), std::hash<X16>{}(X16::from_raw(196608)));
+}
+
+/* max_digits10 significant digits tell every two values apart: the exact value printed with
+ * 11 significant digits (the double holds it exactly; printf rounds correctly) reads back to
+ * the same word through the exact parser qv_atox, in every format. */
+TEST(CppLibrary, MaxDigits10SignificantDigitsReadBack)
+{
+    constexpr int digits = std::numeric_limits<X16>::max_digits10;
+    for_each_format([]<unsigned F>() {
+        for (const std::int32_t r : raw_inputs(F, 61, 400)) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.*e", digits - 1, qv::fixed<F>::from_raw(r).to_double());
+            errno = kErrnoSentinel;
+            EXPECT_EQ(qv_atox(text, nullptr, F), r) << text << " F=" << F;
+            EXPECT_EQ(errno, kErrnoSentinel) << text;
+        }
+    });
 }
 
 #if defined(__cpp_lib_format)

@@ -149,7 +149,8 @@ TEST(Sqrt, SweepAgainstTruncatedExactRoot)
         const uint32_t f = static_cast<uint32_t>(iter % 32);
         const int64_t exact = static_cast<int64_t>(isqrt64(static_cast<uint64_t>(x) << f));
         const int64_t got = qv_sqrtx(x, f);
-        ASSERT_LE(std::llabs(got - exact), 3) << "sqrt " << x << " @" << f;
+        /* within -2 .. +4 at frac 31, narrower below (tests/accuracy_bounds.txt has each frac) */
+        ASSERT_LE(std::llabs(got - exact), f == 31 ? 4 : 3) << "sqrt " << x << " @" << f;
         above += got > exact;
     }
     EXPECT_GT(above, 0);

@@ -43,6 +43,10 @@ def truth(fn, frac, x):
         "log10": lambda: mpmath.log10(v),
         "sin": lambda: mpmath.sin(v),
         "cos": lambda: mpmath.cos(v),
+        "atan": lambda: mpmath.atan(v),
+        "asin": lambda: mpmath.asin(v),
+        "acos": lambda: mpmath.acos(v),
+        "tan": lambda: mpmath.tan(v),
     }[fn]
     return mpmath.ldexp(f(), frac)
 

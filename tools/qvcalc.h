@@ -155,10 +155,10 @@ struct Options {
     long points = 1000;
     /* Every input (qvcalc_every.cpp): sweep --all, report --exhaustive and their options. */
     bool all = false, exhaustive = false, fracs_given = false, samples_given = false;
-    bool points_given = false, svg_given = false;
+    bool points_given = false, svg_given = false, cached_only = false;
     std::vector<unsigned> fracs;
     std::vector<std::string> only; /* --functions */
-    std::string bounds;
+    std::string bounds, cache;
     long long samples = 100000000;
     unsigned threads = 0;
 };
@@ -167,6 +167,8 @@ struct Options {
 bool sweepable(const Func &fn);
 int run_sweep(const Options &opt);
 int run_report(const Options &opt);
+/* The report's paragraph on the functions that are exact by rule and not measured. */
+extern const char *const kExactFunctions;
 /* The plots the report links, written into opt.svg_dir; false (after the message) when one
  * cannot be written. */
 bool report_plots(const Options &opt, std::string *links);

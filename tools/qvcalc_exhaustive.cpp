@@ -123,7 +123,8 @@ private:
         }
         ++s.ok;
         s.sum += diff;
-        s.sum_abs += std::fabs(diff);
+        s.sum_abs += ad;
+        scaled(x, ad / std::max(1.0, ae * 0x1p-30));
         const std::int64_t off = static_cast<std::int64_t>(r) - static_cast<std::int64_t>(fl);
         offsets(x, off, e < 0 ? static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::ceil(e)) : off, e < 0);
         return c;
@@ -146,6 +147,7 @@ private:
         ++s.ok;
         s.sum += static_cast<double>(diff);
         s.sum_abs += static_cast<double>(std::fabs(diff));
+        scaled(x, std::fabs(diff) / std::max(1.0L, std::fabs(e) * 0x1p-30L));
         if (std::fabs(diff) > s.max_abs) {
             s.max_abs = std::fabs(diff);
             s.at = x;
@@ -166,6 +168,14 @@ private:
         const std::int64_t off = static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::floor(e));
         offsets(x, off, e < 0 ? static_cast<std::int64_t>(r) - static_cast<std::int64_t>(std::ceil(e)) : off, e < 0);
         return c;
+    }
+
+    void scaled(std::int32_t x, ld v)
+    {
+        if (v > s.max_scaled) {
+            s.max_scaled = v;
+            s.max_scaled_at = x;
+        }
     }
 
     /* off = raw - floor(e); toward = raw - trunc(e), read with e's sign for the magnitude. */
@@ -217,6 +227,10 @@ void merge(Stats &a, const Stats &b)
     a.sum += b.sum;
     a.sum_abs += b.sum_abs;
     a.max_ratio = std::max(a.max_ratio, b.max_ratio);
+    if (b.max_scaled > a.max_scaled || (b.max_scaled == a.max_scaled && b.max_scaled_at < a.max_scaled_at)) {
+        a.max_scaled = b.max_scaled;
+        a.max_scaled_at = b.max_scaled_at;
+    }
     if (b_empty)
         return;
     a.ok += b.ok;
@@ -498,6 +512,12 @@ int half_turn_dir(std::int32_t x, unsigned f, double shift, ld shift_ld, int eve
     return (static_cast<std::int64_t>(k0) & 1) == 0 ? even_sign : -even_sign;
 }
 int sin_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1); }
+/* tan rises between its poles at pi/2 + k pi: the half-turns of sin. */
+int tan_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, static_cast<double>(kPi / 2), kPi / 2, 1) != 0; }
+/* asin and acos are defined for |x| <= 1, that is |raw| <= 2^frac. */
+bool in_unit(std::int32_t x, unsigned f) { return f == 31 || (x >= -(std::int64_t{1} << f) && x <= (std::int64_t{1} << f)); }
+int asin_dir(std::int32_t x, unsigned f) { return in_unit(x, f) && x != INT32_MAX && in_unit(x + 1, f) ? 1 : 0; }
+int acos_dir(std::int32_t x, unsigned f) { return -asin_dir(x, f); }
 int cos_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, 0, 0, -1); }
 
 } // namespace
@@ -534,6 +554,14 @@ const std::vector<Unary> &unary_functions()
          [](std::int32_t x, unsigned f) { return ul(std::sin(vl(x, f)), f); }, sin_dir},
         {"cos", qv_cosx, [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::cos(vl(x, f)), f); }, cos_dir},
+        {"atan", qv_atanx, [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::atan(vl(x, f)), f); }, rising},
+        {"asin", qv_asinx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::asin(vd(x, f)), f) : kNaN; },
+         [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::asin(vl(x, f)), f) : ld(kNaN); }, asin_dir},
+        {"acos", qv_acosx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::acos(vd(x, f)), f) : kNaN; },
+         [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::acos(vl(x, f)), f) : ld(kNaN); }, acos_dir},
+        {"tan", qv_tanx, [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
+         [](std::int32_t x, unsigned f) { return ul(std::tan(vl(x, f)), f); }, tan_dir},
     };
     return table;
 }
@@ -555,7 +583,7 @@ std::int32_t any(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
 /* log2 of |y log2 x| as a group 0..63 (group 32 holds 1 to 2), -1 where it is 0. */
 int pow_group(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
 {
-    const ld z = std::fabs(vl(b, yf) * std::log2(vl(a, f)));
+    const double z = std::fabs(vd(b, yf) * std::log2(vd(a, f)));
     if (!(z > 0))
         return -1;
     return std::clamp(static_cast<int>(std::floor(std::log2(z))) + 32, 0, 63);
@@ -567,11 +595,12 @@ int pow_group(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
  * is exact * 2^d (1 + m) truncated, |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g, |m| <= 3 2^-31. */
 ld pow_bound(std::int32_t a, std::int32_t b, unsigned f, unsigned yf, ld e)
 {
-    const std::int32_t n = static_cast<std::int32_t>(std::floor(std::log2(vl(a, f))));
+    const std::int32_t n = 31 - __builtin_clz(static_cast<std::uint32_t>(a)) - static_cast<std::int32_t>(f);
     const std::uint32_t mag = static_cast<std::uint32_t>(n < 0 ? -n : n) | 1u;
     const int g = __builtin_clz(mag) - 1;
-    const ld d = std::fabs(vl(b, yf)) * (std::ldexp(1.0L, -(g + 1)) + 3 * std::ldexp(1.0L, -31)) + std::ldexp(1.0L, -g);
-    return std::fabs(e) * (std::exp2(d) * (1 + 3 * std::ldexp(1.0L, -31)) - 1) + 1;
+    const double d = std::fabs(vd(b, yf)) * (std::ldexp(1.0, -(g + 1)) + 3 * 0x1p-31) + std::ldexp(1.0, -g);
+    const double m = 3 * 0x1p-31; /* 2^d (1 + m) - 1, without the cancellation */
+    return std::fabs(e) * static_cast<ld>(std::expm1(d * 0.693147180559945309) * (1 + m) + m) + 1;
 }
 
 /* qv_rdivx with a record of qv_invx: mant is within -1/4 .. +2 units of 2^61 / c (see
@@ -592,12 +621,14 @@ std::int32_t call_rdiv_isqrt(std::int32_t a, std::int32_t x, unsigned f, unsigne
     qv_isqrtx(x, f, &rec);
     return errno != 0 ? 0 : qv_rdivx(a, &rec);
 }
+/* In double: x and y are exact there, and pow's error (below 1e-6 units where the result fits)
+ * does not show in the figures printed; long double would triple the run. */
 ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
 {
-    const ld x = vl(a, f), y = vl(b, yf);
+    const double x = vd(a, f), y = vd(b, yf);
     if (x < 0 || (x == 0 && y < 0))
         return NAN;
-    return x == 0 ? 0 : positive(ul(std::pow(x, y), f)); /* never 0 for x > 0 */
+    return x == 0 ? 0 : positive(static_cast<ld>(ud(std::pow(x, y), f))); /* never 0 for x > 0 */
 }
 
 } // namespace
@@ -688,8 +719,8 @@ bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *
             continue;
         std::string rest;
         if (!(words >> fracs >> m >> b.min >> b.max) || (words >> rest) ||
-            (m != "err" && m != "floor" && m != "trunc") || b.min > b.max) {
-            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc min max\"";
+            (m != "err" && m != "floor" && m != "trunc" && m != "scaled") || b.min > b.max) {
+            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc|scaled min max\"";
             return false;
         }
         unsigned lo = 0, hi = 0;
@@ -726,6 +757,9 @@ bool within(const Bound &b, const Stats &s, double *lo, double *hi)
     if (b.measure == "err") {
         *lo = static_cast<double>(s.min_err);
         *hi = static_cast<double>(s.max_err);
+    } else if (b.measure == "scaled") {
+        *lo = 0;
+        *hi = static_cast<double>(s.max_scaled);
     } else if (b.measure == "floor") {
         *lo = static_cast<double>(s.min_floor);
         *hi = static_cast<double>(s.max_floor);
@@ -769,6 +803,74 @@ struct UnaryRow {
 
 } // namespace
 
+std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs)
+{
+    return fmt("%s %u inputs %llu ok %llu wrapped %llu under %llu domain %llu max %.9Lf at %d raw %d exact %.9Lf "
+               "err %.9Lf %d %.9Lf %d floor %lld %d %lld %d trunc %lld %d %lld %d steps %llu wrong %llu %d "
+               "mean %.9f %.9f secs %.1f scaled %.9Lf %d\n",
+               fn.c_str(), frac, static_cast<unsigned long long>(s.inputs), static_cast<unsigned long long>(s.ok),
+               static_cast<unsigned long long>(s.wrapped), static_cast<unsigned long long>(s.underflow),
+               static_cast<unsigned long long>(s.domain), s.max_abs, s.at, s.at_raw, s.at_exact, s.min_err,
+               s.min_err_at, s.max_err, s.max_err_at, static_cast<long long>(s.min_floor), s.min_floor_at,
+               static_cast<long long>(s.max_floor), s.max_floor_at, static_cast<long long>(s.min_trunc),
+               s.min_trunc_at, static_cast<long long>(s.max_trunc), s.max_trunc_at,
+               static_cast<unsigned long long>(s.steps), static_cast<unsigned long long>(s.wrong_way), s.wrong_at,
+               s.ok ? s.sum / static_cast<double>(s.ok) : 0.0, s.ok ? s.sum_abs / static_cast<double>(s.ok) : 0.0,
+               secs, s.max_scaled, s.max_scaled_at);
+}
+
+namespace {
+
+/* Cache keys of the two-argument rows: "pair:NAME:SAMPLES" with the name's spaces as '_'. */
+std::string pair_key(const Binary &b, std::uint64_t n)
+{
+    std::string name = b.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return "pair:" + name + ":" + count(n);
+}
+
+} // namespace
+
+bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, Stats *s, double *secs)
+{
+    std::istringstream w(line);
+    std::string k[16];
+    unsigned long long n[8];
+    long long off[4];
+    double mean = 0, mean_abs = 0;
+    Stats t;
+    if (!(w >> *fn >> *frac >> k[0] >> n[0] >> k[1] >> n[1] >> k[2] >> n[2] >> k[3] >> n[3] >> k[4] >> n[4] >> k[5] >>
+          t.max_abs >> k[6] >> t.at >> k[7] >> t.at_raw >> k[8] >> t.at_exact >> k[9] >> t.min_err >> t.min_err_at >>
+          t.max_err >> t.max_err_at >> k[10] >> off[0] >> t.min_floor_at >> off[1] >> t.max_floor_at >> k[11] >>
+          off[2] >> t.min_trunc_at >> off[3] >> t.max_trunc_at >> k[12] >> n[5] >> k[13] >> n[6] >> t.wrong_at >>
+          k[14] >> mean >> mean_abs >> k[15] >> *secs) ||
+        k[0] != "inputs" || k[5] != "max" || k[10] != "floor" || k[15] != "secs")
+        return false;
+    for (std::string key; w >> key;) {
+        if (key == "scaled")
+            w >> t.max_scaled >> t.max_scaled_at;
+        else if (key == "b")
+            w >> t.at_b;
+        else if (key == "ratio")
+            w >> t.max_ratio;
+    }
+    t.inputs = n[0];
+    t.ok = n[1];
+    t.wrapped = n[2];
+    t.underflow = n[3];
+    t.domain = n[4];
+    t.steps = n[5];
+    t.wrong_way = n[6];
+    t.min_floor = off[0];
+    t.max_floor = off[1];
+    t.min_trunc = off[2];
+    t.max_trunc = off[3];
+    t.sum = mean * static_cast<double>(t.ok);
+    t.sum_abs = mean_abs * static_cast<double>(t.ok);
+    *s = t;
+    return true;
+}
+
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -808,37 +910,91 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
 
     std::vector<UnaryRow> rows;
     const auto t_unary = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string, UnaryRow>> cached;
+    if (!o.cache.empty()) {
+        std::ifstream in(o.cache);
+        std::string line, name;
+        UnaryRow r{nullptr, 0, {}, 0};
+        while (std::getline(in, line))
+            if (parse_cache_line(line, &name, &r.frac, &r.s, &r.secs))
+                cached.emplace_back(name, r);
+    }
+    double unary_secs = 0;
     for (const Unary *u : fns)
         for (unsigned f : o.fracs) {
+            const auto hit = std::find_if(cached.rbegin(), cached.rend(), [&](const auto &c) {
+                return c.first == u->name && c.second.frac == f;
+            });
+            if (hit != cached.rend()) {
+                rows.push_back({u, f, hit->second.s, hit->second.secs});
+                unary_secs += hit->second.secs;
+                continue;
+            }
+            if (o.cached_only)
+                continue;
             const auto t0 = std::chrono::steady_clock::now();
             const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? fmt("%s @%u, every input", u->name, f) : "");
             rows.push_back({u, f, s, since(t0)});
+            unary_secs += rows.back().secs;
+            if (!o.cache.empty()) {
+                std::ofstream out(o.cache, std::ios::app);
+                out << cache_line(u->name, f, s, rows.back().secs);
+            }
         }
-    const double unary_secs = since(t_unary);
+    (void)t_unary;
+
+    /* The tables show the headline counts among those measured (all of them if none is one);
+     * the bounds below use every count. */
+    std::vector<unsigned> shown;
+    for (unsigned f : {0u, 8u, 16u, 24u, 30u, 31u})
+        if (std::find(o.fracs.begin(), o.fracs.end(), f) != o.fracs.end())
+            shown.push_back(f);
+    if (shown.empty())
+        shown = o.fracs;
+    const auto row_at = [&](const Unary *u, unsigned f) -> const UnaryRow * {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const UnaryRow &r) { return r.fn == u && r.frac == f; });
+        return it == rows.end() ? nullptr : &*it;
+    };
+    std::string list;
+    for (std::size_t i = 0; i < o.fracs.size(); ++i)
+        list += fmt(i ? ", %u" : "%u", o.fracs[i]);
 
     std::string out;
     /* Summary: largest error per function and frac. */
     out += "## One-argument functions: every input\n\n";
-    out += fmt("Every one of the 2^32 arguments at each fraction count, %s on %u threads.\n\n",
-               seconds(unary_secs).c_str(), hw);
+    out += fmt("Every one of the 2^32 arguments at each fraction count (%s), %s on %u threads in all.\n\n",
+               list.c_str(), seconds(unary_secs).c_str(), hw);
+    if (o.cached_only) {
+        std::string missing;
+        for (const Unary *u : fns) {
+            std::string fr;
+            for (unsigned f : o.fracs)
+                if (row_at(u, f) == nullptr)
+                    fr += fmt(fr.empty() ? "%u" : ", %u", f);
+            if (!fr.empty())
+                missing += fmt("%s%s (%s)", missing.empty() ? "" : "; ", u->name, fr.c_str());
+        }
+        if (!missing.empty())
+            out += "Not run over every input (read from the cache only, which lacks them): " + missing + ".\n\n";
+    }
     std::string head = "| function |", rule = "|---|";
-    for (unsigned f : o.fracs) {
+    for (unsigned f : shown) {
         head += fmt(" frac %u |", f);
         rule += "---:|";
     }
     out += "Largest |error|, units of the last place:\n\n" + head + "\n" + rule + "\n";
-    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
-        out += fmt("| %s |", rows[i].fn->name);
-        for (std::size_t k = 0; k < o.fracs.size(); ++k)
-            out += fmt(" %s |", max_text(rows[i + k].s).c_str());
+    for (const Unary *u : fns) {
+        out += fmt("| %s |", u->name);
+        for (unsigned f : shown)
+            out += fmt(" %s |", row_at(u, f) ? max_text(row_at(u, f)->s).c_str() : "not run");
         out += "\n";
     }
     out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
-           "against it), of the steps judged:\n\n" + head + "\n" + rule + "\n";
-    for (std::size_t i = 0; i < rows.size(); i += o.fracs.size()) {
-        out += fmt("| %s |", rows[i].fn->name);
-        for (std::size_t k = 0; k < o.fracs.size(); ++k)
-            out += fmt(" %s |", count(rows[i + k].s.wrong_way).c_str());
+           "against it):\n\n" + head + "\n" + rule + "\n";
+    for (const Unary *u : fns) {
+        out += fmt("| %s |", u->name);
+        for (unsigned f : shown)
+            out += fmt(" %s |", row_at(u, f) ? count(row_at(u, f)->s.wrong_way).c_str() : "not run");
         out += "\n";
     }
     out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "
@@ -846,6 +1002,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     out += "|---|---:|---:|---|---|---|---|---|---:|---:|---:|---:|---:|---:|\n";
     for (const UnaryRow &r : rows) {
         const Stats &s = r.s;
+        if (std::find(shown.begin(), shown.end(), r.frac) == shown.end())
+            continue;
         if (s.ok)
             out += fmt("| %s | %u | %.2Lf | %s (%d) | %d, %.2Lf | %.2Lf .. %.2Lf | %lld .. %lld | %lld .. %lld | %s | %s | %s | %s | %s | %s |\n",
                        r.fn->name, r.frac, s.max_abs, value(s.at, r.frac).c_str(), s.at, s.at_raw, s.at_exact,
@@ -864,13 +1022,17 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         out += "Each bound of tests/accuracy_bounds.txt against the range measured over every input "
                "(err: result − exact; floor: result − floor(exact); trunc: |result| − floor(|exact|), the "
                "magnitude above the truncated exact value):\n\n";
-        out += "| function | fracs | measure | stated | measured | holds |\n|---|---|---|---|---|---|\n";
+        out += "| function | fracs | measure | stated | measured | fracs measured | holds |\n|---|---|---|---|---|---:|---|\n";
         for (const Bound &b : *o.bounds) {
             double lo = 0, hi = 0;
             bool ok = true, any = false;
             double mlo = 0, mhi = 0;
+            unsigned covered = 0;
             for (const UnaryRow &r : rows) {
-                if (r.fn->name != b.fn || r.frac < b.frac_lo || r.frac > b.frac_hi || r.s.ok == 0)
+                if (r.fn->name != b.fn || r.frac < b.frac_lo || r.frac > b.frac_hi)
+                    continue;
+                ++covered;
+                if (r.s.ok == 0)
                     continue;
                 ok = within(b, r.s, &lo, &hi) && ok;
                 mlo = any ? std::min(mlo, lo) : lo;
@@ -879,9 +1041,10 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             }
             if (!ok)
                 ++*violations;
-            out += fmt("| %s | %u–%u | %s | %g .. %g | %s | %s |\n", b.fn.c_str(), b.frac_lo, b.frac_hi,
-                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "not measured",
-                       !any ? "–" : ok ? "yes" : "**no**");
+            out += fmt("| %s | %s | %s | %g .. %g | %s | %u of %u | %s |\n", b.fn.c_str(),
+                       b.frac_lo == b.frac_hi ? fmt("%u", b.frac_lo).c_str() : fmt("%u–%u", b.frac_lo, b.frac_hi).c_str(),
+                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "–", covered,
+                       b.frac_hi - b.frac_lo + 1, !any ? "–" : ok ? "yes" : "**no**");
         }
     }
 
@@ -890,12 +1053,50 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         out += "\n## Two-argument functions: seeded samples\n\n";
         std::string body, growth;
         GroupStats all_groups;
+        double pairs_secs = 0;
         for (const Binary &b : binary_functions()) {
-            for (unsigned f : o.fracs) {
-                const auto t0 = std::chrono::steady_clock::now();
+            for (unsigned f : shown) {
+                auto t0 = std::chrono::steady_clock::now();
                 GroupStats g;
-                const Stats s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
-                                              b.group != nullptr ? &g : nullptr);
+                Stats s;
+                double secs = -1;
+                const std::string key = pair_key(b, o.samples);
+                if (!o.cache.empty()) {
+                    std::ifstream in(o.cache);
+                    std::string line, name;
+                    Stats t;
+                    unsigned lf = 0;
+                    double ls = 0;
+                    while (std::getline(in, line)) {
+                        if (parse_cache_line(line, &name, &lf, &t, &ls) && name == key && lf == f) {
+                            s = t;
+                            secs = ls;
+                            g = GroupStats{};
+                        }
+                        std::istringstream w(line);
+                        std::string gk;
+                        int gi = 0;
+                        if (w >> gk >> lf >> gi && gk == "group:" + key.substr(5) && lf == f && gi >= 0 && gi < 64)
+                            w >> g.ok[gi] >> g.max_abs[gi] >> g.max_rel[gi] >> g.max_ratio[gi];
+                    }
+                }
+                if (secs < 0) {
+                    s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
+                                      b.group != nullptr ? &g : nullptr);
+                    secs = since(t0);
+                    if (!o.cache.empty()) {
+                        std::string line = cache_line(key, f, s, secs);
+                        line.pop_back();
+                        line += fmt(" b %d ratio %.9Lf\n", s.at_b, s.max_ratio);
+                        for (int i = 0; i < 64; ++i)
+                            if (g.ok[i] != 0)
+                                line += fmt("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf\n", key.substr(5).c_str(), f, i,
+                                            static_cast<unsigned long long>(g.ok[i]), g.max_abs[i], g.max_rel[i],
+                                            g.max_ratio[i]);
+                        std::ofstream(o.cache, std::ios::app) << line;
+                    }
+                }
+                pairs_secs += secs;
                 const unsigned yf = b.yfrac ? b.yfrac : f;
                 body += fmt("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", b.name, f, b.domain,
                             count(s.inputs).c_str(), max_text(s).c_str(),
@@ -904,7 +1105,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                             s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
                             b.bound != nullptr ? fmt("%.4Lf", s.max_ratio).c_str() : "–",
                             count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
-                            seconds(since(t0)).c_str());
+                            seconds(secs).c_str());
                 if (std::string(b.name) == "pow (any y)")
                     for (int i = 0; i < 64; ++i) {
                         all_groups.ok[i] += g.ok[i];
@@ -914,7 +1115,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     }
             }
         }
-        out += fmt("%s samples per row, %s in all.\n\n", count(o.samples).c_str(), seconds(since(t_pairs)).c_str());
+        out += fmt("%s samples per row at each frac of the tables above, %s in all.\n\n", count(o.samples).c_str(),
+                   seconds(pairs_secs).c_str());
+        (void)t_pairs;
         out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
                "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
         out += "|---|---:|---|---:|---:|---|---|---:|---:|---:|---:|---:|---:|\n" + body;
@@ -930,7 +1133,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                            all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
                            all_groups.max_ratio[i]);
     }
-    out += fmt("\nTotal time: %s.\n", seconds(since(t_all)).c_str());
+    out += fmt("\nThis run: %s (rows read from a cache count their own time above).\n", seconds(since(t_all)).c_str());
     return out;
 }
 

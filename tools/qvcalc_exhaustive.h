@@ -54,6 +54,10 @@ struct Stats {
      * of the exact value (so a result truncated toward zero is 0 here); integers. */
     std::int64_t min_floor = 0, max_floor = 0, min_trunc = 0, max_trunc = 0;
     std::int32_t min_floor_at = 0, max_floor_at = 0, min_trunc_at = 0, max_trunc_at = 0;
+    /* |error| / max(1, |exact| 2^-30): the error in units or in 2^-30 of the result, whichever
+     * is larger (a bound "within 2 units or 2^-29 of the result" is scaled <= 2). */
+    long double max_scaled = 0;
+    std::int32_t max_scaled_at = 0;
     double sum = 0, sum_abs = 0;
     /* Two-argument functions with a proven bound: the largest |error| / bound seen. */
     long double max_ratio = 0;
@@ -119,7 +123,8 @@ const std::vector<Unary> &unary_functions();
 const Unary *find_unary(const std::string &name);
 
 /* A stated bound: for fn at fracs lo..hi, the measure (err: raw - exact; floor: raw -
- * floor(exact); trunc: the magnitude offset above) lies in [min, max]. */
+ * floor(exact); trunc: the magnitude offset above; scaled: max_scaled, from 0) lies in
+ * [min, max]. */
 struct Bound {
     std::string fn;
     unsigned frac_lo = 0, frac_hi = 0;
@@ -141,7 +146,16 @@ struct ReportOptions {
     unsigned threads = 0;                 /* 0: every core */
     bool progress = true;                 /* progress lines on stderr */
     const std::vector<Bound> *bounds = nullptr; /* also check these */
+    /* A file of measured rows ("function frac" and the figures, one line each): rows found
+     * there are read instead of measured, rows measured are appended, so that a long run can
+     * be resumed and its results reused. Empty: none. Keep one per build of the library. */
+    std::string cache;
+    bool cached_only = false; /* rows not in the cache are left out, not measured */
 };
+
+/* One cache line of fn at frac, and back (false for a line that is not one). */
+std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs);
+bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, Stats *s, double *secs);
 
 /* The Markdown sections of the exhaustive report: the one-argument functions over every input at
  * each frac, the two-argument functions on seeded samples, pow's error against |y log2 x|, the

@@ -136,7 +136,8 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         {nullptr, "--all", kSweep},       {nullptr, "--exhaustive", kReport},
         {nullptr, "--fracs", kReport},    {nullptr, "--functions", kReport},
         {nullptr, "--samples", kReport},  {nullptr, "--bounds", kReport},
-        {nullptr, "--threads", kSweep | kReport},
+        {nullptr, "--threads", kSweep | kReport}, {nullptr, "--cache", kReport},
+        {nullptr, "--cached-only", kReport},
     };
     bool options_end = false;
     for (int i = first; i < argc; ++i) {
@@ -177,10 +178,10 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         if ((option->modes & mode) == 0)
             fail(std::string("option ") + option->longname + " does not apply here (try --help)");
         const std::string name = option->longname;
-        if (name == "--log" || name == "--all" || name == "--exhaustive") {
+        if (name == "--log" || name == "--all" || name == "--exhaustive" || name == "--cached-only") {
             if (attached)
                 fail("option " + name + " takes no value");
-            (name == "--log" ? o.log_spacing : name == "--all" ? o.all : o.exhaustive) = true;
+            (name == "--log" ? o.log_spacing : name == "--all" ? o.all : name == "--exhaustive" ? o.exhaustive : o.cached_only) = true;
             continue;
         }
         if (!attached) {
@@ -235,8 +236,8 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         } else if (name == "--samples") {
             o.samples = count(a, v, 0, 2000000000L);
             o.samples_given = true;
-        } else if (name == "--bounds")
-            o.bounds = v;
+        } else if (name == "--bounds" || name == "--cache")
+            (name == "--bounds" ? o.bounds : o.cache) = v;
         else if (name == "--threads")
             o.threads = static_cast<unsigned>(count(a, v, 0, 1024));
     }
@@ -453,11 +454,13 @@ void print_help()
         "  qvcalc sweep FUNC -f N --all [--threads T]\n"
         "      Every 2^32 input of a one-argument function, on all cores.\n"
         "  qvcalc report --exhaustive [--fracs LIST] [--functions LIST] [--samples N]\n"
-        "                [--bounds FILE] [--threads T] [--svg-dir DIR]\n"
+        "                [--bounds FILE] [--cache FILE] [--threads T] [--svg-dir DIR]\n"
         "      The accuracy document: every input of each one-argument function at each count of\n"
         "      LIST (default 0,8,16,24,30,31; ranges such as 0-31 too), N seeded samples of each\n"
         "      two-argument function (default 10^8, 0 for none), each bound of FILE checked\n"
-        "      (exit status 3 if one is broken), T threads (default: every core).\n"
+        "      (exit status 3 if one is broken), T threads (default: every core); rows found in\n"
+        "      the cache FILE are reused, rows measured are added to it (--cached-only: rows\n"
+        "      missing from it are left out instead of measured).\n"
         "  qvcalc FUNC --help   how to call FUNC;   qvcalc --version\n"
         "\n"
         "Arguments:\n"

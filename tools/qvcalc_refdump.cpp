@@ -4,7 +4,7 @@
  *
  * Each line: function frac x ref_double ref_long_double (hex floats, exact). The sample holds,
  * per function and fraction count, the end words of the range, the words next to zero and a
- * seeded spread in between; for sine and cosine also the 64 largest magnitudes.
+ * seeded spread in between; for sine, cosine and tangent also the 64 largest magnitudes.
  */
 #include "qvcalc_exhaustive.h"
 #include "splitmix64.h"
@@ -20,7 +20,8 @@ int main(int argc, char **argv)
     const long per = argc > 1 ? std::atol(argv[1]) : 300;
     qvtool::SplitMix64 rng{0x7e5eed};
     for (const qvexh::Unary &u : qvexh::unary_functions()) {
-        const bool trig = std::string(u.name) == "sin" || std::string(u.name) == "cos";
+        const std::string name = u.name;
+        const bool trig = name == "sin" || name == "cos" || name == "tan";
         for (unsigned f = 0; f < 32; ++f) {
             std::vector<std::int32_t> xs = {INT32_MIN, INT32_MIN + 1, -2, -1, 1, 2, INT32_MAX - 1, INT32_MAX};
             for (long i = 0; i < per; ++i) {

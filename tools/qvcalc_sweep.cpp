@@ -380,6 +380,25 @@ constexpr Plot kReportPlots[] = {{"sin", 30}, {"exp", 16}, {"log2", 16}};
 
 } // namespace
 
+const char *const kExactFunctions =
+    "Not sampled here are the functions whose every result is defined exactly by a rule; the\n"
+        "unit tests check them bit for bit:\n\n"
+        "- the value model (itox, xtoi, floor, round, ceil, xtox, add, sub): the exact result,\n"
+        "  rounded only where the header says so (round, and xtox to fewer bits: to nearest, ties\n"
+        "  toward +inf), wrapping where it does not fit;\n"
+        "- xtod and itoa are exact; xtof rounds x once to 24 bits (ties to even) and scales exactly,\n"
+        "  so it is correctly rounded;\n"
+        "- ftox and dtox form 2^frac · v exactly, add 1/2 (−1/2 for v ≤ 0 and NaN), round that sum\n"
+        "  once to single (dtox: double) precision and truncate. That is rounding half away from\n"
+        "  zero except where the sum needs more bits than the format has: in single precision the\n"
+        "  largest float below 0.5 gives 1 and odd integers of magnitude between 2^23 and 2^24 move\n"
+        "  one away from zero (8388609 gives 8388610); in double precision, within the 32-bit range,\n"
+        "  only the largest double below 0.5 differs (it gives 1). Out of range saturates, NaN gives 0;\n"
+        "- xtoa is not correctly rounded: it truncates |x| / 2^frac to ceil(frac · log10 2) decimal\n"
+        "  places (the places frac bits resolve; further digits are 0), then rounds that half up to\n"
+        "  1 + ndigits significant digits. Raw 1 at frac 16 (1.52587890625e-05) gives \"1e-05\"\n"
+        "  with no digits after the point and \"1.00000e-05\" with five.\n\n";
+
 bool report_plots(const Options &opt, std::string *links)
 {
     std::string &plot_links = *links;
@@ -432,24 +451,7 @@ int run_report(const Options &opt)
                 "(they wrap) and results below one unit (they come back as 0) are counted apart and\n"
                 "left out of the error columns.\n\n",
                 static_cast<int>(qv_version), static_cast<int>(qv_minor), kReportPoints);
-    std::printf(
-        "Not sampled here are the functions whose every result is defined exactly by a rule; the\n"
-        "unit tests check them bit for bit:\n\n"
-        "- the value model (itox, xtoi, floor, round, ceil, xtox, add, sub): the exact result,\n"
-        "  rounded only where the header says so (round, and xtox to fewer bits: to nearest, ties\n"
-        "  toward +inf), wrapping where it does not fit;\n"
-        "- xtod and itoa are exact; xtof rounds x once to 24 bits (ties to even) and scales exactly,\n"
-        "  so it is correctly rounded;\n"
-        "- ftox and dtox form 2^frac · v exactly, add 1/2 (−1/2 for v ≤ 0 and NaN), round that sum\n"
-        "  once to single (dtox: double) precision and truncate. That is rounding half away from\n"
-        "  zero except where the sum needs more bits than the format has: in single precision the\n"
-        "  largest float below 0.5 gives 1 and odd integers of magnitude between 2^23 and 2^24 move\n"
-        "  one away from zero (8388609 gives 8388610); in double precision, within the 32-bit range,\n"
-        "  only the largest double below 0.5 differs (it gives 1). Out of range saturates, NaN gives 0;\n"
-        "- xtoa is not correctly rounded: it truncates |x| / 2^frac to ceil(frac · log10 2) decimal\n"
-        "  places (the places frac bits resolve; further digits are 0), then rounds that half up to\n"
-        "  1 + ndigits significant digits. Raw 1 at frac 16 (1.52587890625e-05) gives \"1e-05\"\n"
-        "  with no digits after the point and \"1.00000e-05\" with five.\n\n");
+    std::printf("%s", kExactFunctions);
 
     std::printf("## Largest error, units of the last place\n\n| function |");
     for (unsigned f : kReportFracs)
