@@ -2,12 +2,11 @@
 /*
  * quorvel: decimal text of integers and fixed-point values, out and in.
  *
- * Digits come from qv_utoa32, which divides by ten with a reciprocal product. qv_xtoa scales
- * the magnitude to an integer of decimal places, turns it into digits in a local buffer,
- * rounds there and only then copies the text out, so the caller's buffer receives exactly the
- * text and its NUL. qv_xtoa_fixed writes the exact value in plain notation, its decimals from
- * products by powers of ten of the fraction bits; qv_atox rounds a decimal text exactly to the
- * nearest word. Neither divides.
+ * Digits come from a division by ten with a reciprocal product. qv_xtoa scales the magnitude to an
+ * integer of decimal places, divides off the digits it does not show and writes the shown ones in
+ * place, rounding there: the caller's buffer receives exactly the text and its NUL. qv_xtoa_fixed
+ * writes the exact value in plain notation, its decimals from products by powers of ten of the
+ * fraction bits; qv_atox rounds a decimal text exactly to the nearest word. Neither divides.
  */
 #include "quorvel_internal.h"
 
