@@ -9,8 +9,8 @@
 # (32-bit ARM soft-float, run under qemu-arm); mips (32-bit MIPS big-endian, run under
 # qemu-mips, GoogleTest built from source); armel MinSizeRel in Thumb mode; gcc at -O3 with
 # -march=x86-64-v2; and the other build types, Debug and MinSizeRel, on the host and armel. Each
-# runs the unit tests, the same-bits digest and the machine-code checks; the full ones also the
-# install and subproject tests. The sanitizer build skips the machine-code checks (its
+# runs the unit tests, the same-bits digest and the machine-code checks (armel Debug the last
+# two only); the full ones also the install and subproject tests. The sanitizer build skips the machine-code checks (its
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
 # built without that runtime); the build-type ones skip the install and subproject tests and
 # the tools, which do not depend on the build type of the library.
@@ -145,6 +145,9 @@ configure_build_test host-gcc-debug "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=De
 # shellcheck disable=SC2086
 configure_build_test host-gcc-minsizerel "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=MinSizeRel
 configure_build_test armel-minsizerel "$cheap" "$armel" $notools -DCMAKE_BUILD_TYPE=MinSizeRel
+# armel Debug: the library (still -O2) through the digest and machine code; its unit tests at -O0
+# under the emulator would cost minutes and run on the host Debug build above.
+build_target_test armel-debug qv_digest '^(digest|machine_code)$' "$armel" -DCMAKE_BUILD_TYPE=Debug
 digest_opt gcc g++ -O0
 digest_opt gcc g++ -O3
 digest_opt clang clang++ -O0

@@ -1249,198 +1249,208 @@ qv_fixed_t qv_cosx(qv_fixed_t x, uint32_t frac)
  * Inverse trigonometry, tangent and hypotenuse
  * ============================================================================================ */
 
-/* Segment tables, fitted by tools/gen_angle_tables.py (which prints them as below and states
- * each one's worst error over a dense grid of every segment; TEST(AngleTables, ...) checks the
- * bound again through qv_angle_seg35). A row holds c0 (unsigned) and the signed words c1..cn of
- * p(h) = c0 + c1 h + ... + cn h^n, h in [0, 1) the offset within the segment, evaluated by
- * seg_poly35 below: column k >= 1 carries 2^(E1 + (k - 1)(SH + 1)), column 0 the top 32 bits of
- * c0 with 35 fraction bits, whose three lowest bits ride in the lowest bits of cn. The kernel's
- * value has 35 fraction bits. A falling function's row holds f(t_i) and the fall. */
+/* Segment tables, fitted by tools/gen_angle_tables.py, which prints them as below with each
+ * one's worst error over a dense grid of every segment (TEST(AngleTables, StatedErrorBounds)
+ * checks the bound again through qv_angle_seg35). A row holds c0 and c1..cn of the polynomial
+ * in the centred offset u in [-1/2, 1/2) of its segment, evaluated by seg_poly35 below with the
+ * table's scales E1 and SH; the value has 35 fraction bits. */
 
 extern "C" {
 
-/* atan(t), t in [0, 1], 32 segments of 1/32: degree 4, E1 = 36, SH = 4.
- * Worst kernel error over the grid: 0.337 units of 2^-32 (bound 0.4). */
+/* atan(t), t in [0, 1], 32 segments of 1/32: degree 4, E1 = 36, SH = 5.
+ * Worst kernel error over the grid: 0.253 units of 2^-32 (bound 0.3). */
 extern constexpr std::array<std::array<std::uint32_t, 5>, 32> qv_atan_tab = {{
     /* c0 (unsigned) c1 c2 c3 c4 */
-    {{0x00000000u, 0x7ffffffdu, 0x00000cc7u, 0xd54d58b2u, 0x019922d8u}},
-    {{0x07ff556fu, 0x7fe007d7u, 0xfc02261bu, 0xd5878e91u, 0x05eec4e8u}},
-    {{0x0ffaaddbu, 0x7f807f5cu, 0xf8100cd6u, 0xd645f78bu, 0x09b27485u}},
-    {{0x17ee1826u, 0x7ee28239u, 0xf4356d71u, 0xd77d14fdu, 0x0d2fa5d8u}},
-    {{0x1fd5ba9au, 0x7e07e060u, 0xf07d2d4fu, 0xd9240c75u, 0x104f675eu}},
-    {{0x27adddd1u, 0x7cf310beu, 0xecf13b4du, 0xdb2f2327u, 0x12ff801du}},
-    {{0x2f72f697u, 0x7ba71fcdu, 0xe99a51dbu, 0xdd905603u, 0x15331955u}},
-    {{0x3721aea5u, 0x7a279ac8u, 0xe67fc84fu, 0xe03806f8u, 0x16e30139u}},
-    {{0x3eb6ebf2u, 0x7878786fu, 0xe3a774cdu, 0xe315b280u, 0x180d8af3u}},
-    {{0x462fd68cu, 0x769e0072u, 0xe1159f0au, 0xe618a0fbu, 0x18b618cau}},
-    {{0x4d89dcdcu, 0x749cb290u, 0xdecd02edu, 0xe9308922u, 0x18e463d9u}},
-    {{0x54c2b665u, 0x72792e4cu, 0xdccee159u, 0xec4e1b2fu, 0x18a3986au}},
-    {{0x5bd86507u, 0x70381c16u, 0xdb1b1ca9u, 0xef636f58u, 0x18015dfdu}},
-    {{0x62c934e5u, 0x6dde1881u, 0xd9b05e18u, 0xf264551au, 0x170ce031u}},
-    {{0x6993bb0fu, 0x6b6fa20bu, 0xd88c4123u, 0xf5468384u, 0x15d5ea41u}},
-    {{0x7036d325u, 0x68f109b1u, 0xd7ab821eu, 0xf801acceu, 0x146c20c2u}},
-    {{0x76b19c15u, 0x66666676u, 0xd70a2d7au, 0xfa8f791du, 0x12de616cu}},
-    {{0x7d03742du, 0x63d38bdcu, 0xd6a3cd9eu, 0xfceb6d48u, 0x113a4b7au}},
-    {{0x832bf4a6u, 0x613c031bu, 0xd67395b7u, 0xff12c2a8u, 0x0f8bf007u}},
-    {{0x892aecdfu, 0x5ea306e7u, 0xd6748847u, 0x010434fau, 0x0ddda597u}},
-    {{0x8f005d5fu, 0x5c0b8180u, 0xd6a198cau, 0x02bfcad0u, 0x0c37fab0u}},
-    {{0x94ac72c9u, 0x59780ca4u, 0xd6f5c80du, 0x04469c5au, 0x0aa1c044u}},
-    {{0x9a2f80e6u, 0x56eaf328u, 0xd76c3b39u, 0x059a9b8cu, 0x092025c3u}},
-    {{0x9f89fdc5u, 0x546633d0u, 0xd8004dcfu, 0x06be5fd9u, 0x07b6e148u}},
-    {{0xa4bc7d19u, 0x51eb852bu, 0xd8ad9efcu, 0x07b4f700u, 0x06685eb2u}},
-    {{0xa9c7abdcu, 0x4f7c5a16u, 0xd9701ac2u, 0x0881bbbbu, 0x0535f112u}},
-    {{0xaeac4c38u, 0x4d19e6beu, 0xda43ff8eu, 0x092832b2u, 0x0420041eu}},
-    {{0xb36b31c9u, 0x4ac525dcu, 0xdb25e0d2u, 0x09abed90u, 0x03264a69u}},
-    {{0xb8053e2bu, 0x487ede0du, 0xdc12a726u, 0x0a1073f2u, 0x0247e7feu}},
-    {{0xbc7b5deau, 0x4647a715u, 0xdd078e8au, 0x0a59319cu, 0x0183976fu}},
-    {{0xc0ce85b8u, 0x441feefeu, 0xde022326u, 0x0a89695eu, 0x00d7c9ddu}},
-    {{0xc4ffaffau, 0x4207fefdu, 0xdf003d10u, 0x0aa42bf1u, 0x0042c1d6u}},
+    {{0x03ffeaabu, 0x7ff80078u, 0xfe003ffbu, 0xd56750dfu, 0x01ff3834u}},
+    {{0x0bfdc0c2u, 0x7fb82862u, 0xfa06ba54u, 0xd5e67ae0u, 0x05eec4e9u}},
+    {{0x13f59f0eu, 0x7f393693u, 0xf61ef75cu, 0xd6e11ed3u, 0x09b27484u}},
+    {{0x1be39ebeu, 0x7e7ca248u, 0xf2543c4bu, 0xd8500f5bu, 0x0d2fa5dbu}},
+    {{0x23c3f5f6u, 0x7d8490ddu, 0xeeb0fbabu, 0xda2902ebu, 0x104f6758u}},
+    {{0x2b93023cu, 0x7c53c66eu, 0xeb3e90c3u, 0xdc5f1b29u, 0x12ff801cu}},
+    {{0x334d51d2u, 0x7aed929fu, 0xe805090du, 0xdee38798u, 0x15331957u}},
+    {{0x3aefabbeu, 0x7955ba6fu, 0xe50afdc3u, 0xe1a6370cu, 0x16e3013au}},
+    {{0x4277165fu, 0x77906034u, 0xe2557e3fu, 0xe4968b2fu, 0x180d8af3u}},
+    {{0x49e0dc81u, 0x75a1eabfu, 0xdfe80adfu, 0xe7a40288u, 0x18b618cbu}},
+    {{0x512a90dbu, 0x738eeca6u, 0xddc49f00u, 0xeabecf60u, 0x18e463d8u}},
+    {{0x5852100cu, 0x715c0ca0u, 0xdbebc7f8u, 0xedd854b6u, 0x18a39869u}},
+    {{0x5f55812du, 0x6f0defa1u, 0xda5cc664u, 0xf0e38538u, 0x18015dfcu}},
+    {{0x66335515u, 0x6ca9254fu, 0xd915b6e9u, 0xf3d5231du, 0x170ce032u}},
+    {{0x6cea4476u, 0x6a321723u, 0xd813bf85u, 0xf6a3e229u, 0x15d5ea45u}},
+    {{0x73794d0cu, 0x67acfa7eu, 0xd7533ec4u, 0xf9486edau, 0x146c20c6u}},
+    {{0x79dfadfcu, 0x651dc5a7u, 0xd6cffa8cu, 0xfbbd5f33u, 0x12de616bu}},
+    {{0x801ce39eu, 0x628827a8u, 0xd6854c9au, 0xfdff1200u, 0x113a4b78u}},
+    {{0x8630a2dau, 0x5fef82d9u, 0xd66e4b50u, 0x000b81a8u, 0x0f8bf007u}},
+    {{0x8c1ad446u, 0x5d56e9d1u, 0xd685ede1u, 0x01e20f53u, 0x0ddda590u}},
+    {{0x91db8f16u, 0x5ac11e75u, 0xd6c72b4au, 0x03834a7bu, 0x0c37fab3u}},
+    {{0x97731420u, 0x583092c4u, 0xd72d140au, 0x04f0b85eu, 0x0aa1c042u}},
+    {{0x9ce1c8e6u, 0x55a76b1fu, 0xd7b2e691u, 0x062c9de8u, 0x092025c5u}},
+    {{0xa22832dbu, 0x532781a8u, 0xd8541ee2u, 0x0739cdedu, 0x07b6e14eu}},
+    {{0xa746f2ddu, 0x50b26a7au, 0xd90c81b3u, 0x081b7cebu, 0x06685eb6u}},
+    {{0xac3ec0fbu, 0x4e497876u, 0xd9d823c9u, 0x08d51acdu, 0x0535f115u}},
+    {{0xb110688au, 0x4bedc264u, 0xdab36df0u, 0x096a32f4u, 0x0420041fu}},
+    {{0xb5bcc490u, 0x49a02845u, 0xdb9b1e51u, 0x09de5237u, 0x03264a6bu}},
+    {{0xba44bc7du, 0x476158a4u, 0xdc8c478du, 0x0a34f271u, 0x0247e7ffu}},
+    {{0xbea94145u, 0x4531d5c6u, 0xdd844e36u, 0x0a716b12u, 0x01839768u}},
+    {{0xc2eb4abbu, 0x4311fab3u, 0xde80e502u, 0x0a96e5fcu, 0x00d7c9dbu}},
+    {{0xc70bd54cu, 0x4101fff1u, 0xdf800828u, 0x0aa8580eu, 0x0042c1d7u}},
 }};
+constexpr int kAtanE1 = 36, kAtanSh = 5;
 
-/* asin(s), s in [0, 33/64), 33 segments of 1/64: degree 4, E1 = 36, SH = 5.
- * Worst kernel error over the grid: 0.272 units of 2^-32 (bound 0.3). */
+/* asin(s), s in [0, 33/64), 33 segments of 1/64: degree 4, E1 = 36, SH = 6.
+ * Worst kernel error over the grid: 0.223 units of 2^-32 (bound 0.25). */
 extern constexpr std::array<std::array<std::uint32_t, 5>, 33> qv_asin_tab = {{
     /* c0 (unsigned) c1 c2 c3 c4 */
-    {{0x00000000u, 0x40000000u, 0x0000004du, 0x0aaa4aa2u, 0x002668b8u}},
-    {{0x04000aabu, 0x40020018u, 0x00800cf2u, 0x0aad0219u, 0x009056d8u}},
-    {{0x0800555fu, 0x40080180u, 0x01006112u, 0x0ab6060cu, 0x00f18c08u}},
-    {{0x0c012049u, 0x4012079bu, 0x018145ddu, 0x0ac51c90u, 0x01543d60u}},
-    {{0x1002abdeu, 0x40201814u, 0x020304c3u, 0x0ada5d60u, 0x01b9094du}},
-    {{0x14053902u, 0x40323ae4u, 0x0285e88du, 0x0af5ea1bu, 0x022094dau}},
-    {{0x18090929u, 0x40487a65u, 0x030a3dd5u, 0x0b17eeafu, 0x028b8db1u}},
-    {{0x1c0e5e81u, 0x4062e35cu, 0x03905386u, 0x0b40a1e2u, 0x02faac70u}},
-    {{0x20157c18u, 0x40818511u, 0x04187b61u, 0x0b704601u, 0x036eb739u}},
-    {{0x241ea606u, 0x40a47168u, 0x04a30a8fu, 0x0ba729b4u, 0x03e88449u}},
-    {{0x282a2196u, 0x40cbbcfdu, 0x05305a38u, 0x0be5a907u, 0x0468fd50u}},
-    {{0x2c383573u, 0x40f77f47u, 0x05c0c82cu, 0x0c2c2e9au, 0x04f122f5u}},
-    {{0x304929dau, 0x4127d2c2u, 0x0654b79du, 0x0c7b3512u, 0x058210d9u}},
-    {{0x345d48c5u, 0x415cd51bu, 0x06ec91e8u, 0x0cd348c8u, 0x061d0283u}},
-    {{0x3874de27u, 0x4196a765u, 0x0788c772u, 0x0d3509c5u, 0x06c358a3u}},
-    {{0x3c90381fu, 0x41d56e56u, 0x0829d0a9u, 0x0da12e17u, 0x07769fa5u}},
-    {{0x40afa738u, 0x4219528au, 0x08d02f18u, 0x0e188486u, 0x08389731u}},
-    {{0x44d37ea6u, 0x426280d4u, 0x097c6ea5u, 0x0e9bf7cau, 0x090b3b40u}},
-    {{0x48fc148fu, 0x42b12a93u, 0x0a2f26f5u, 0x0f2c924au, 0x09f0ce69u}},
-    {{0x4d29c256u, 0x43058617u, 0x0ae8fd06u, 0x0fcb8288u, 0x0aebe6dbu}},
-    {{0x515ce4eeu, 0x435fcf13u, 0x0baaa4fdu, 0x107a2051u, 0x0bff7d3au}},
-    {{0x5595dd32u, 0x43c04721u, 0x0c74e43eu, 0x1139f2e6u, 0x0d2eff1fu}},
-    {{0x59d5104cu, 0x4427364fu, 0x0d4893cfu, 0x120cb841u, 0x0e7e64edu}},
-    {{0x5e1ae81du, 0x4494ebceu, 0x0e26a31cu, 0x12f46dc0u, 0x0ff24cdau}},
-    {{0x6267d3b7u, 0x4509beaeu, 0x0f101b34u, 0x13f35a75u, 0x11901ba1u}},
-    {{0x66bc47e2u, 0x45860eb8u, 0x10062283u, 0x150c1b88u, 0x135e24abu}},
-    {{0x6b18bfb0u, 0x460a4570u, 0x110a013au, 0x1641b30eu, 0x1563dba1u}},
-    {{0x6f7dbd1eu, 0x4696d72fu, 0x121d2672u, 0x17979a08u, 0x17aa123eu}},
-    {{0x73ebc9d1u, 0x472c4479u, 0x13412e49u, 0x1911d621u, 0x1a3b44ccu}},
-    {{0x786377dfu, 0x47cb1b7eu, 0x1477e91bu, 0x1ab51446u, 0x1d23fae3u}},
-    {{0x7ce562bbu, 0x4873f9deu, 0x15c3641cu, 0x1c86c931u, 0x20734112u}},
-    {{0x8172303au, 0x49278eb8u, 0x1725f3afu, 0x1e8d598bu, 0x243b43e6u}},
-    {{0x860a91c1u, 0x49e69d11u, 0x18a23fd2u, 0x20d04badu, 0x28921653u}},
+    {{0x02000155u, 0x40008001u, 0x00400180u, 0x0aab82b6u, 0x003003ebu}},
+    {{0x06002402u, 0x40048079u, 0x00c02887u, 0x0ab184d0u, 0x009056dau}},
+    {{0x0a00a6c8u, 0x400c83abu, 0x0140bbdcu, 0x0abd926du, 0x00f18c08u}},
+    {{0x0e01c9f3u, 0x40188e1au, 0x01c2046eu, 0x0acfbe7bu, 0x01543d61u}},
+    {{0x1203ce2bu, 0x4028a69au, 0x02444c4cu, 0x0ae825aau, 0x01b9094au}},
+    {{0x1606f497u, 0x403cd651u, 0x02c7df17u, 0x0b06eec2u, 0x022094dau}},
+    {{0x1a0b7f03u, 0x405528cdu, 0x034d0a82u, 0x0b2c4b1du, 0x028b8db6u}},
+    {{0x1e11b009u, 0x4071ac11u, 0x03d41ed1u, 0x0b587746u, 0x02faac77u}},
+    {{0x2219cb37u, 0x409270b0u, 0x045d6f67u, 0x0b8bbbbbu, 0x036eb73au}},
+    {{0x26241537u, 0x40b789e5u, 0x04e95356u, 0x0bc66dd7u, 0x03e8844fu}},
+    {{0x2a30d401u, 0x40e10db7u, 0x05782606u, 0x0c08f0f2u, 0x0468fd53u}},
+    {{0x2e404f01u, 0x410f1518u, 0x060a47dfu, 0x0c53b7b2u, 0x04f122f1u}},
+    {{0x3252cf4cu, 0x4141bc18u, 0x06a01f0du, 0x0ca74598u, 0x058210dcu}},
+    {{0x36689fd3u, 0x4179220eu, 0x073a1855u, 0x0d0430dcu, 0x061d0283u}},
+    {{0x3a820d97u, 0x41b569d8u, 0x07d8a7fdu, 0x0d6b248au, 0x06c358a2u}},
+    {{0x3e9f67e5u, 0x41f6ba15u, 0x087c4addu, 0x0ddce314u, 0x07769fa3u}},
+    {{0x42c10094u, 0x423d3d74u, 0x09258782u, 0x0e5a4940u, 0x08389735u}},
+    {{0x46e72c49u, 0x42892300u, 0x09d4ef81u, 0x0ee451a4u, 0x090b3b43u}},
+    {{0x4b1242beu, 0x42da9e84u, 0x0a8b20f6u, 0x0f7c18beu, 0x09f0ce69u}},
+    {{0x4f429f13u, 0x4331e8f3u, 0x0b48c833u, 0x1022e1bfu, 0x0aebe6d9u}},
+    {{0x5378a023u, 0x438f40e1u, 0x0c0ea1b3u, 0x10da1c3bu, 0x0bff7d3cu}},
+    {{0x57b4a8e4u, 0x43f2eb0fu, 0x0cdd7c58u, 0x11a36adeu, 0x0d2eff1du}},
+    {{0x5bf720cdu, 0x445d3307u, 0x0db63bfau, 0x1280ab68u, 0x0e7e64edu}},
+    {{0x60407448u, 0x44ce6bceu, 0x0e99dc66u, 0x13740027u, 0x0ff24cdbu}},
+    {{0x64911531u, 0x4546f0b5u, 0x0f8974d5u, 0x147fdb53u, 0x11901ba1u}},
+    {{0x68e97b60u, 0x45c72640u, 0x10863bfcu, 0x15a70cadu, 0x135e24aeu}},
+    {{0x6d4a2549u, 0x464f7b35u, 0x11918cc9u, 0x16ecd1ebu, 0x1563dba2u}},
+    {{0x71b398a3u, 0x46e069d9u, 0x12acec00u, 0x1854ea99u, 0x17aa123cu}},
+    {{0x76266331u, 0x477a794fu, 0x13da0eddu, 0x19e3b047u, 0x1a3b44c8u}},
+    {{0x7aa31b97u, 0x481e3f44u, 0x151ae2f4u, 0x1b9e341du, 0x1d23fae7u}},
+    {{0x7f2a6259u, 0x48cc61cfu, 0x167197a1u, 0x1d8a6339u, 0x20734113u}},
+    {{0x83bce2eau, 0x498599aeu, 0x17e0a957u, 0x1faf33aau, 0x243b43e3u}},
+    {{0x885b54f2u, 0x4a4ab4e6u, 0x196aef4au, 0x2214dc5fu, 0x28921651u}},
 }};
+constexpr int kAsinE1 = 36, kAsinSh = 6;
 
-/* tan(w pi/2), w in [0, 1/2) quarter turns, 32 segments of 1/64: degree 4, E1 = 35, SH = 4.
- * Worst kernel error over the grid: 0.505 units of 2^-32 (bound 0.55). */
+/* tan(w pi/2), w in [0, 1/2) quarter turns, 32 segments of 1/64: degree 4, E1 = 35, SH = 5.
+ * Worst kernel error over the grid: 0.448 units of 2^-32 (bound 0.5). */
 extern constexpr std::array<std::array<std::uint32_t, 5>, 32> qv_tan_tab = {{
     /* c0 (unsigned) c1 c2 c3 c4 */
-    {{0x00000000u, 0x3243f6a8u, 0x00000147u, 0x0a551252u, 0x0028d198u}},
-    {{0x0648d189u, 0x324bb7d7u, 0x00f843e9u, 0x0a5ad780u, 0x00999d71u}},
-    {{0x0c9393c5u, 0x32630504u, 0x01f1b6adu, 0x0a6e05e5u, 0x0101c789u}},
-    {{0x12e239cdu, 0x3289fb02u, 0x02ed923fu, 0x0a8e36cau, 0x016c9ba8u}},
-    {{0x1936bb8cu, 0x32c0ca34u, 0x03ed12f1u, 0x0abbbf4bu, 0x01db3b8bu}},
-    {{0x1f93183au, 0x3307b70cu, 0x04f17ec3u, 0x0af718afu, 0x024eda5du}},
-    {{0x25f958e7u, 0x335f1ac1u, 0x05fc28e2u, 0x0b40e290u, 0x02c8c28au}},
-    {{0x2c6b9321u, 0x33c7643fu, 0x070e7564u, 0x0b99e5c8u, 0x034a5c3du}},
-    {{0x32ebebc0u, 0x34411954u, 0x0829dd54u, 0x0c031820u, 0x03d53495u}},
-    {{0x397c99d6u, 0x34ccd825u, 0x094ff31bu, 0x0c7da0f1u, 0x046b0625u}},
-    {{0x401fe9d6u, 0x356b58e7u, 0x0a826774u, 0x0d0adecbu, 0x050dc289u}},
-    {{0x46d840f4u, 0x361d6ff3u, 0x0bc30ee1u, 0x0dac6e51u, 0x05bf9df7u}},
-    {{0x4da820d5u, 0x36e41030u, 0x0d13e7eeu, 0x0e64328bu, 0x06831ca4u}},
-    {{0x54922b85u, 0x37c04dedu, 0x0e772239u, 0x0f345ed9u, 0x075b22e6u}},
-    {{0x5b9927dfu, 0x38b36230u, 0x0fef2692u, 0x101f82f1u, 0x084b089bu}},
-    {{0x62c0065au, 0x39beae92u, 0x117ea052u, 0x11289947u, 0x0956b06fu}},
-    {{0x6a09e668u, 0x3ae3c1bfu, 0x1328882du, 0x12531854u, 0x0a82a420u}},
-    {{0x717a1c61u, 0x3c245ca8u, 0x14f030cfu, 0x13a3076cu, 0x0bd43764u}},
-    {{0x79143834u, 0x3d82789au, 0x16d955a7u, 0x151d17e1u, 0x0d51b1edu}},
-    {{0x80dc0cdau, 0x3f004e53u, 0x18e82c46u, 0x16c6c36bu, 0x0f0283e7u}},
-    {{0x88d5b8c8u, 0x40a05e3cu, 0x1b2178eau, 0x18a67115u, 0x10ef86dau}},
-    {{0x9105af78u, 0x42657a19u, 0x1d8aa6e3u, 0x1ac3a23cu, 0x13234e3au}},
-    {{0x9970c448u, 0x4452d058u, 0x2029e5abu, 0x1d27298cu, 0x15aa8c82u}},
-    {{0xa21c36ddu, 0x466bf963u, 0x23064bb9u, 0x1fdb6e9fu, 0x18949240u}},
-    {{0xab0dc155u, 0x48b50752u, 0x26280077u, 0x22ecc15fu, 0x1bf3ef27u}},
-    {{0xb44ba8a3u, 0x4b329885u, 0x29986ef5u, 0x2669c167u, 0x1fdf3eceu}},
-    {{0xbddccf69u, 0x4de9edb9u, 0x2d628389u, 0x2a63dee4u, 0x24722f3bu}},
-    {{0xc7c8cbdfu, 0x50e10463u, 0x3192f712u, 0x2eeffc03u, 0x29ced307u}},
-    {{0xd2180157u, 0x541eb63fu, 0x3638ab60u, 0x34273866u, 0x301f584au}},
-    {{0xdcd3be0cu, 0x57aadf50u, 0x3b651d51u, 0x3a27f30eu, 0x37984635u}},
-    {{0xe8065e3au, 0x5b8e8bd1u, 0x412cf280u, 0x41171371u, 0x407b7000u}},
-    {{0xf3bb757eu, 0x5fd43013u, 0x47a8aa52u, 0x4921b030u, 0x4b1bdecdu}},
+    {{0x032449c0u, 0x3245e6ceu, 0x007c0cceu, 0x0a57a9a2u, 0x003307ccu}},
+    {{0x096dd574u, 0x32556b99u, 0x0174bf9eu, 0x0a647158u, 0x00999d77u}},
+    {{0x0fba4af5u, 0x3274885du, 0x026f3f9fu, 0x0a7e225eu, 0x0101c789u}},
+    {{0x160b9f75u, 0x32a363abu, 0x036cc58bu, 0x0aa50085u, 0x016c9badu}},
+    {{0x1c63ce37u, 0x32e237dau, 0x046e921fu, 0x0ad97304u, 0x01db3b8cu}},
+    {{0x22c4db0bu, 0x333153a5u, 0x0575f17du, 0x0b1c0655u, 0x024eda5bu}},
+    {{0x2930d4e9u, 0x33911afbu, 0x06843ecau, 0x0b6d6eb9u, 0x02c8c28du}},
+    {{0x2fa9d8aau, 0x34020810u, 0x079ae80cu, 0x0bce8b8bu, 0x034a5c38u}},
+    {{0x363213dfu, 0x3484aca8u, 0x08bb7269u, 0x0c406b69u, 0x03d53496u}},
+    {{0x3ccbc7e5u, 0x3519b3b7u, 0x09e77ec9u, 0x0cc45153u, 0x046b0620u}},
+    {{0x43794d1du, 0x35c1e33au, 0x0b20cf0eu, 0x0d5bbaf3u, 0x050dc28cu}},
+    {{0x4a3d167bu, 0x367e1e7eu, 0x0c694be8u, 0x0e086831u, 0x05bf9df1u}},
+    {{0x5119b550u, 0x374f68bcu, 0x0dc30b77u, 0x0ecc6455u, 0x06831ca5u}},
+    {{0x5811dd7eu, 0x3836e82cu, 0x0f3058d8u, 0x0faa1107u, 0x075b22e7u}},
+    {{0x5f286a0cu, 0x3935e998u, 0x10b3bcd9u, 0x10a4337bu, 0x084b089eu}},
+    {{0x6660623au, 0x3a4de488u, 0x12500804u, 0x11be044eu, 0x0956b068u}},
+    {{0x6dbcff23u, 0x3b808018u, 0x14085e4eu, 0x12fb4297u, 0x0a82a421u}},
+    {{0x7541b20au, 0x3ccf9894u, 0x15e044bdu, 0x14604ae2u, 0x0bd43764u}},
+    {{0x7cf22b66u, 0x3e3d460eu, 0x17dbb169u, 0x15f232ffu, 0x0d51b1e9u}},
+    {{0x84d262cdu, 0x3fcbe3fcu, 0x19ff1e61u, 0x17b6eba9u, 0x0f0283e7u}},
+    {{0x8ce69ff4u, 0x417e1a28u, 0x1c4fa00au, 0x19b56983u, 0x10ef86dcu}},
+    {{0x953384d3u, 0x4356e722u, 0x1ed2ffbcu, 0x1bf5d71fu, 0x13234e3du}},
+    {{0x9dbe1945u, 0x4559ac88u, 0x218fdb92u, 0x1e81d254u, 0x15aa8c80u}},
+    {{0xa68bd843u, 0x478a3d7au, 0x248dcc9fu, 0x2164b7c3u, 0x18949247u}},
+    {{0xafa2bf27u, 0x49ecefaeu, 0x27d59501u, 0x24ac0051u, 0x1bf3ef25u}},
+    {{0xb9095f31u, 0x4c86afb0u, 0x2b7157beu, 0x2867b554u, 0x1fdf3ec8u}},
+    {{0xc2c6f1dbu, 0x4f5d1902u, 0x2f6cdcceu, 0x2cab01d7u, 0x24722f3cu}},
+    {{0xcce3707bu, 0x527692eau, 0x33d5e471u, 0x318ce933u, 0x29ced301u}},
+    {{0xd767afcdu, 0x55da7314u, 0x38bc8dc6u, 0x37292deau, 0x301f584fu}},
+    {{0xe25d804fu, 0x59912750u, 0x3e33d5d0u, 0x3da17771u, 0x37984632u}},
+    {{0xedcfd44cu, 0x5da46834u, 0x445235b4u, 0x451eca71u, 0x407b7005u}},
+    {{0xf9caecf8u, 0x621f76d2u, 0x4b326907u, 0x4dd36e1cu, 0x4b1bdeccu}},
 }};
+constexpr int kTanE1 = 35, kTanSh = 5;
 
-/* e cot(e pi/2), e in [0, 17/32) quarter turns, 17 segments of 1/32: degree 4, E1 = 36, SH = 4.
- * Falling: the rows hold f(t_i) and the fall f(t_i) - f(t).
- * Worst kernel error over the grid: 0.271 units of 2^-32 (bound 0.3). */
+/* e cot(e pi/2), e in [0, 17/32) quarter turns, 17 segments of 1/32: degree 4, E1 = 36, SH = 5.
+ * Worst kernel error over the grid: 0.224 units of 2^-32 (bound 0.25). */
 extern constexpr std::array<std::array<std::uint32_t, 5>, 17> qv_cot_tab = {{
     /* c0 (unsigned) c1 c2 c3 c4 */
-    {{0xa2f9836eu, 0x00000000u, 0x4305492eu, 0xffffe7b4u, 0x0b08e472u}},
-    {{0xa2d7ff69u, 0x0430acc7u, 0x4315d5c3u, 0x0160d355u, 0x0b1c6130u}},
-    {{0xa27362cau, 0x08636ba4u, 0x43479736u, 0x02c42d90u, 0x0b439e3fu}},
-    {{0xa1cb7bcbu, 0x0c9a5256u, 0x439ae590u, 0x042c6dbeu, 0x0b7f2437u}},
-    {{0xa0dff712u, 0x10d77df9u, 0x441054ddu, 0x059c1c45u, 0x0bcfc3c9u}},
-    {{0x9fb05f1du, 0x151d16dau, 0x44a8b733u, 0x0715db90u, 0x0c369a6du}},
-    {{0x9e3c1b76u, 0x196d5466u, 0x45651f94u, 0x089c71a8u, 0x0cb518b9u}},
-    {{0x9c826f97u, 0x1dca815cu, 0x4646e5c1u, 0x0a32d290u, 0x0d4d0afcu}},
-    {{0x9a82799au, 0x2237003eu, 0x474fab19u, 0x0bdc2bb8u, 0x0e00a3d8u}},
-    {{0x983b308fu, 0x26b55014u, 0x48816090u, 0x0d9bf0beu, 0x0ed289ceu}},
-    {{0x95ab6294u, 0x2b4811a5u, 0x49de4df7u, 0x0f75e9e3u, 0x0fc5e7b1u}},
-    {{0x92d1b282u, 0x2ff20d22u, 0x4b691aafu, 0x116e448au, 0x10de8114u}},
-    {{0x8fac954eu, 0x34b63873u, 0x4d24d80fu, 0x1389a644u, 0x1220cb01u}},
-    {{0x8c3a4ef0u, 0x3997be35u, 0x4f150db4u, 0x15cd42f2u, 0x13920a61u}},
-    {{0x8878eedeu, 0x3e9a0591u, 0x513dc810u, 0x183ef6a8u, 0x153878edu}},
-    {{0x84664bfeu, 0x43c0bb0du, 0x53a3a9a7u, 0x1ae56435u, 0x171b724du}},
-    {{0x80000000u, 0x490fda8bu, 0x564bff64u, 0x1dc81947u, 0x1943abb8u}},
+    {{0xa2f122afu, 0xfde7cab3u, 0xbcf694a0u, 0xff4f8a05u, 0xf4f71b89u}},
+    {{0xa2ae1681u, 0xf9b65747u, 0xbcd575b0u, 0xfded6698u, 0xf4e39ed3u}},
+    {{0xa227dd02u, 0xf581c796u, 0xbc92fd4cu, 0xfc87988du, 0xf4bc61c2u}},
+    {{0xa15e33afu, 0xf14802aau, 0xbc2eb59eu, 0xfb1b9ffeu, 0xf480dbcau}},
+    {{0xa050b632u, 0xed06e64bu, 0xbba7ebe6u, 0xf9a6e77fu, 0xf4303c30u}},
+    {{0x9efeddacu, 0xe8bc431du, 0xbafdae08u, 0xf826bac9u, 0xf3c96594u}},
+    {{0x9d67ffc7u, 0xe465d893u, 0xba2ec72fu, 0xf6983ccdu, 0xf34ae743u}},
+    {{0x9b8b4d7cu, 0xe00150a1u, 0xb939bb7cu, 0xf4f85cc0u, 0xf2b2f500u}},
+    {{0x9967d198u, 0xdb8c3b21u, 0xb81cc29du, 0xf343ca0au, 0xf1ff5c2du}},
+    {{0x96fc6ef7u, 0xd70408d8u, 0xb6d5c133u, 0xf176e6a5u, 0xf12d7634u}},
+    {{0x9447de62u, 0xd266060au, 0xb56240dcu, 0xef8db7a2u, 0xf03a1856u}},
+    {{0x9148ac1du, 0xcdaf547eu, 0xb3bf66aau, 0xed83d365u, 0xef217eeau}},
+    {{0x8dfd3506u, 0xc8dce4ddu, 0xb1e9e7d9u, 0xeb544d0bu, 0xeddf34fbu}},
+    {{0x8a63a34fu, 0xc3eb6f4fu, 0xafddfc65u, 0xe8f99c68u, 0xec6df598u}},
+    {{0x8679eaafu, 0xbed76b28u, 0xad974f33u, 0xe66d81cau, 0xeac78712u}},
+    {{0x823dc410u, 0xb99d0588u, 0xab10eb5bu, 0xe3a8e4a7u, 0xe8e48db1u}},
+    {{0x7daca895u, 0xb43816b1u, 0xa845260du, 0xe0a3abfdu, 0xe6bc5441u}},
 }};
+constexpr int kCotE1 = 36, kCotSh = 5;
 
-/* acos(1 - z) / sqrt(2 z) - 1, z in [0, 1/2), 16 segments of 1/32: degree 3, E1 = 39, SH = 5.
- * Worst kernel error over the grid: 0.287 units of 2^-32 (bound 0.3). */
+/* acos(1 - z) / sqrt(2 z) - 1, z in [0, 1/2), 16 segments of 1/32: degree 3, E1 = 39, SH = 6.
+ * Worst kernel error over the grid: 0.303 units of 2^-32 (bound 0.35). */
 extern constexpr std::array<std::array<std::uint32_t, 4>, 16> qv_acos_tab = {{
     /* c0 (unsigned) c1 c2 c3 */
-    {{0x00000000u, 0x55555654u, 0x266528beu, 0x1759ded0u}},
-    {{0x00abe0c1u, 0x568ce283u, 0x277d5151u, 0x1861ace1u}},
-    {{0x015a397cu, 0x57cd618eu, 0x28a1d67bu, 0x19797aafu}},
-    {{0x020b1c7du, 0x5917395bu, 0x29d3781du, 0x1aa28757u}},
-    {{0x02be9ce0u, 0x5a6ad60du, 0x2b13050eu, 0x1bde309du}},
-    {{0x0374cea0u, 0x5bc8aa7eu, 0x2c615c85u, 0x1d2df665u}},
-    {{0x042dc6a6u, 0x5d3130ccu, 0x2dbf6fb2u, 0x1e937ea2u}},
-    {{0x04e99ad5u, 0x5ea4eaebu, 0x2f2e438cu, 0x201099f6u}},
-    {{0x05a8621fu, 0x60246352u, 0x30aef2cau, 0x21a748bfu}},
-    {{0x066a3493u, 0x61b02dabu, 0x3242b021u, 0x2359c0e8u}},
-    {{0x072f2b6fu, 0x6348e7a2u, 0x33eac8cau, 0x252a74e8u}},
-    {{0x07f76139u, 0x64ef39c2u, 0x35a8a750u, 0x271c1b2fu}},
-    {{0x08c2f1d6u, 0x66a3d86du, 0x377dd6c6u, 0x2931b711u}},
-    {{0x0991fa9bu, 0x686784efu, 0x396c065cu, 0x2b6ea337u}},
-    {{0x0a649a73u, 0x6a3b0eb1u, 0x3b750d76u, 0x2dd69d1eu}},
-    {{0x0b3af1f4u, 0x6c1f5489u, 0x3d9af04cu, 0x306dd2f3u}},
+    {{0x0055a27eu, 0x55f0032du, 0x26f143f7u, 0x1759ded1u}},
+    {{0x0102bcffu, 0x572bfc5du, 0x280f9b5eu, 0x1861ace6u}},
+    {{0x01b25888u, 0x58711a9au, 0x293aaf5bu, 0x19797aa8u}},
+    {{0x026487c8u, 0x59bfc6dau, 0x2a734749u, 0x1aa28756u}},
+    {{0x03195e4cu, 0x5b18708bu, 0x2bba3a32u, 0x1bde309au}},
+    {{0x03d0f082u, 0x5c7b8e18u, 0x2d10704bu, 0x1d2df665u}},
+    {{0x048b53d0u, 0x5de99d74u, 0x2e76e4aau, 0x1e937ea2u}},
+    {{0x05489e9du, 0x5f6324c1u, 0x2feea728u, 0x201099f4u}},
+    {{0x0608e867u, 0x60e8b2f5u, 0x3178de7eu, 0x21a748bdu}},
+    {{0x06cc49d3u, 0x627ae0a1u, 0x3316caa7u, 0x2359c0ebu}},
+    {{0x0792dcc0u, 0x641a50c2u, 0x34c9c787u, 0x252a74efu}},
+    {{0x085cbc61u, 0x65c7b1b0u, 0x36934ff3u, 0x271c1b2bu}},
+    {{0x092a054fu, 0x6783be1cu, 0x38750111u, 0x2931b710u}},
+    {{0x09fad5a6u, 0x694f3e38u, 0x3a709e30u, 0x2b6ea335u}},
+    {{0x0acf4d23u, 0x6b2b08f6u, 0x3c881524u, 0x2dd69d1fu}},
+    {{0x0ba78d40u, 0x6d180570u, 0x3ebd833du, 0x306dd2f4u}},
 }};
+constexpr int kAcosE1 = 39, kAcosSh = 6;
 
 } // extern "C"
 
 namespace {
 
-/* One segment row: p(h) with 35 fraction bits. h32 is the offset as a 32-bit fraction, hs the
- * same with 31 (non-negative, so the signed Horner steps take one smull each):
- *   acc = cn;  acc = ck + (acc hs / 2^32 >> SH), k = n-1 .. 1  (floor, signed);
- *   p = c0 + hi(acc h32) >> (E1 - 35)   (acc >= 0 on every segment: the fitted functions are
- *   monotonic), or c0 - that for a falling function.
- * Every truncation lands below 2^-35 but the last two; the fit and the truncations together
- * stay within the bound each table states. */
-template <std::size_t N, int E1, int SH, bool Falling>
+/* One segment row: p(u) with 35 fraction bits, u in [-1/2, 1/2) the offset within the segment
+ * less 1/2. h32 is the offset as a 32-bit fraction; with its top bit flipped and read as signed
+ * it is u 2^32, so every product is one signed 32x32 -> 64-bit multiplication:
+ *   acc = cn;  acc = ck + (floor(acc u) >> SH), k = n-1 .. 1;  p = c0 + (floor(acc u) >> (E1 - 35))
+ * (arithmetic shifts). c0 has 35 fraction bits: the 32 of column 0 and three more in the lowest
+ * bits of cn. Zero = true (the functions that start at 0 in the first row) holds p at 0 or above:
+ * the truncations could otherwise take the first few offsets one unit below 0. Every other
+ * truncation lands below 2^-35; the fit and the truncations together stay within the bound each
+ * table states. */
+template <std::size_t N, int E1, int SH, bool Zero>
 inline uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
 {
-    const int64_t hs = static_cast<int32_t>(h32 >> 1);
+    int32_t u = static_cast<int32_t>(h32 ^ 0x80000000u);
+    /* An empty barrier that keeps u a plain 32-bit value: where the offset comes from several
+     * paths, GCC otherwise widens it to 64 bits and spends three multiplications per step on
+     * 32-bit ARM instead of one smull. It emits no instruction. */
+    asm("" : "+r"(u));
     uint32_t acc = c[N];
     for (std::size_t k = N - 1; k >= 1; --k)
-        acc = c[k] + static_cast<uint32_t>((static_cast<int32_t>(acc) * hs) >> (32 + SH));
-    const uint64_t d = hi(acc, h32) >> (E1 - 35);
-    const uint64_t c0 = (static_cast<uint64_t>(c[0]) << 3) | (c[N] & 7u);
-    return Falling ? c0 - d : c0 + d;
+        acc = c[k] + static_cast<uint32_t>(
+                         (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + SH));
+    const int32_t d = static_cast<int32_t>(
+        (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + E1 - 35));
+    const int64_t p = static_cast<int64_t>((static_cast<uint64_t>(c[0]) << 3) | (c[N] & 7u)) + d;
+    return static_cast<uint64_t>(Zero && p < 0 ? 0 : p);
 }
 
 /* pi/2 and pi with 35 fraction bits; both round to round(pi/2 2^f) and round(pi 2^f) at every
@@ -1448,11 +1458,20 @@ inline uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
 constexpr uint64_t kHalfPi35 = 0xC90FDAA22u;
 constexpr uint64_t kPi35 = 2 * kHalfPi35;
 
-/* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit). */
+/* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit).
+ * With k = 34 - frac, t = v >> k keeps one bit below the result: its low word comes from the two
+ * words of v (k < 32) or the high one alone (k = 32..34, frac 0..2), and the bit above that low
+ * word, bit k of the high word, becomes bit 31 of t >> 1. */
 inline uint32_t round35(uint64_t v, uint32_t frac)
 {
-    const uint64_t t = v >> (34 - frac);
-    return static_cast<uint32_t>((t >> 1) + (t & 1u));
+    const uint32_t k = 34 - frac;
+    const uint32_t vh = static_cast<uint32_t>(v >> 32);
+    if (k >= 32) [[unlikely]] {
+        const uint32_t t = vh >> (k - 32);
+        return (t >> 1) + (t & 1u);
+    }
+    const uint32_t t = qv_shr64_low(vh, static_cast<uint32_t>(v), k);
+    return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
 }
 
 /* Leading zero bits of a nonzero 64-bit value, from the two words. */
@@ -1462,14 +1481,16 @@ inline uint32_t clz64(uint64_t v)
     return h ? clz32(h) : 32 + clz32(static_cast<uint32_t>(v));
 }
 
-/* round(2^32 a / b) for 0 <= a < b (ties up), without division: the result is below 2^32 - 1.
- * b is normalised to c = b << d (bit 31 set), a to n = a << d < c. The reciprocal estimate is the
- * one of qv_invx: y2 within -1/2..+3 units of 2^62 / c (first estimate from qv_recip_tab, two
- * Newton steps). y = y2 - 4 lies below 2^62 / c, so t = floor(n y / 2^30) never exceeds the
- * quotient and the remainder R = n 2^32 + c/2 - t c is in [0, 20c). One correction
- * k = floor((R >> 5) y / 2^57), which is floor(R / c) or one less, leaves R in [0, 2c), and a
- * last comparison makes t = floor((n 2^32 + c/2) / c) exactly. */
-inline uint32_t ratio32(uint32_t a, uint32_t b)
+/* 2^32 a / b for 0 <= a < b without division. b is normalised to c = b << d (bit 31 set), a to
+ * n = a << d < c. The reciprocal estimate is the one of qv_invx: y2 within -1/2..+3 units of
+ * 2^62 / c (first estimate from qv_recip_tab, two Newton steps; exact for a power of two).
+ * Short form (Exact = false): floor(n y2 / 2^30), held below 2^32: within -3..+12 units of the
+ * quotient, and exact for a power of two b; enough for the angles up to frac 26.
+ * Exact form: round(2^32 a / b), ties up, below 2^32 - 1. y = y2 - 4 lies below 2^62 / c, so
+ * t = floor(n y / 2^30) never exceeds the quotient and the remainder R = n 2^32 + c/2 - t c is
+ * in [0, 20c). One correction k = floor((R >> 5) y / 2^57), which is floor(R / c) or one less,
+ * leaves R in [0, 2c), and a last comparison makes t = floor((n 2^32 + c/2) / c) exactly. */
+template <bool Exact> inline uint32_t ratio32(uint32_t a, uint32_t b)
 {
     const uint32_t d = clz32(b);
     const uint32_t c = b << d;
@@ -1477,7 +1498,12 @@ inline uint32_t ratio32(uint32_t a, uint32_t b)
     const uint32_t i = (c >> 23) & 0xFFu;
     const uint32_t y0 = qv_recip_tab[i] + 256u + (i == 0 ? 1u : 0u);
     const uint32_t y1 = (y0 << 23) - q31(c, (y0 * y0) << 13);
-    const uint32_t y = 2u * y1 - q31(c, q31(y1, y1)) - 4u;
+    const uint32_t y2 = 2u * y1 - q31(c, q31(y1, y1));
+    if (!Exact) {
+        const uint64_t t = (static_cast<uint64_t>(n) * y2) >> 30;
+        return t >> 32 ? 0xFFFFFFFFu : static_cast<uint32_t>(t);
+    }
+    const uint32_t y = y2 - 4u;
     uint32_t t = static_cast<uint32_t>((static_cast<uint64_t>(n) * y) >> 30);
     uint64_t r = (static_cast<uint64_t>(n) << 32) + (c >> 1) - static_cast<uint64_t>(t) * c;
     const uint32_t k = hi(static_cast<uint32_t>(r >> 5), y) >> 25;
@@ -1488,11 +1514,13 @@ inline uint32_t ratio32(uint32_t a, uint32_t b)
 
 /* round(sqrt(v)) for 0 <= v <= 2^64 - 2^33, exactly (no tie is possible for an integer v).
  * v = m 2^-2s with m = v << 2s in [2^62, 2^64); the root kernel gives r ~ sqrt(m) from the top
- * word (y = 2^31 / sqrt(V) of its mantissa, two Newton steps, r = q31(y, a) held below 2^32),
- * within about 11 units. One Newton step on the exact residual D = m - r^2 (|D| < 2^37;
- * D/(2r) = D y / 2^63, or / 2^64 where the kernel folded in sqrt 2) brings it within 0.6 units,
- * q = r1 >> s within one unit of the rounded root, and the residual v - q^2 against (-q, q]
- * settles it: q^2 - q < v <= q^2 + q exactly when q = round(sqrt(v)). */
+ * word (y = 2^31 / sqrt(V) of its mantissa a, two Newton steps, r = q31(y, a) held below 2^32),
+ * within 12 units. One Newton step on the exact residual D = m - r^2 (|D| < 2^37) adds
+ * D / (2r) = D y / 2^63 (2^64 where the kernel folded in sqrt 2), formed from the high word of
+ * (D >> 6) (y >> 1) (or y >> 2) and rounded: r1 is within 0.51 units of sqrt(m) (held below
+ * 2^32 where sqrt(m) rounds to 2^32), q = r1 >> s within one unit of the rounded root, and the
+ * residual v - q^2 against (-q, q] settles it: q^2 - q < v <= q^2 + q exactly when
+ * q = round(sqrt(v)). */
 inline uint32_t isqrt64_round(uint64_t v)
 {
     if (v == 0)
@@ -1503,17 +1531,19 @@ inline uint32_t isqrt64_round(uint64_t v)
     const uint32_t odd = mh >> 31;
     const uint32_t a = odd ? mh : mh << 1;
     const uint32_t y = qv_rsqrt_core(a, static_cast<int32_t>(odd), 2);
-    /* sqrt(m) reaches 2^32 - 1/2 where m nears 2^64: r is held to 32 bits there (the Newton
-     * step below corrects the one unit) */
+    /* sqrt(m) reaches 2^32 - 1/2 where m nears 2^64: r is held to 32 bits there */
     const uint64_t r64 = (static_cast<uint64_t>(y) * a) >> 31;
-    const uint32_t r = r64 >> 32 ? 0xFFFFFFFFu : static_cast<uint32_t>(r64);
+    const uint32_t r = static_cast<uint32_t>(r64) | (0u - static_cast<uint32_t>(r64 >> 32));
     const int64_t dm = static_cast<int64_t>(m - static_cast<uint64_t>(r) * r);
-    const int64_t p = static_cast<int64_t>(static_cast<int32_t>(dm >> 6)) *
-                      static_cast<int32_t>(y >> 1);
-    const uint32_t sh = 56 + odd;
-    const int64_t corr = (p + (int64_t{1} << (sh - 1))) >> sh;
-    const uint64_t r1 = static_cast<uint64_t>(static_cast<int64_t>(r) + corr);
-    uint32_t q = static_cast<uint32_t>(r1 >> (z >> 1));
+    const int32_t d6 = static_cast<int32_t>(dm >> 6);
+    const int32_t yh = static_cast<int32_t>(y >> (1 + odd));
+    const int32_t ph = static_cast<int32_t>((static_cast<int64_t>(d6) * yh) >> 32);
+    const int32_t corr = (ph + (1 << 23)) >> 24;
+    /* r >= 2^31 and |corr| <= 12: a sum below 2^30 has wrapped past 2^32 */
+    uint32_t r1 = r + static_cast<uint32_t>(corr);
+    if (r1 < 0x40000000u)
+        r1 = 0xFFFFFFFFu;
+    uint32_t q = r1 >> (z >> 1);
     const int64_t e = static_cast<int64_t>(v - static_cast<uint64_t>(q) * q);
     if (e > static_cast<int64_t>(q))
         ++q;
@@ -1525,17 +1555,21 @@ inline uint32_t isqrt64_round(uint64_t v)
 /* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits. */
 inline uint64_t atan35(uint32_t t)
 {
-    return seg_poly35<4, 36, 4, false>(qv_atan_tab[t >> 27], t << 5);
+    return seg_poly35<4, kAtanE1, kAtanSh, true>(qv_atan_tab[t >> 27], t << 5);
 }
 
 /* atan2(a, b) for magnitudes a, b not both 0, in [0, pi/2] with 35 fraction bits: the ratio of
- * the smaller to the larger (2^32 - 1 for equal ones), then pi/2 - atan where a > b. */
-inline uint64_t angle35(uint32_t a, uint32_t b)
+ * the smaller to the larger (2^32 - 1 for equal ones), then pi/2 - atan where a > b. The ratio
+ * is exact from frac 27 up; below, its error of at most 12 units of 2^-32 stays under 0.2 units
+ * of the result. */
+inline uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
 {
     const bool steep = a > b;
     const uint32_t lo = steep ? b : a;
     const uint32_t top = steep ? a : b;
-    const uint32_t t = lo == top ? 0xFFFFFFFFu : ratio32(lo, top);
+    const uint32_t t = lo == top       ? 0xFFFFFFFFu
+                       : frac >= 27 ? ratio32<true>(lo, top)
+                                      : ratio32<false>(lo, top);
     const uint64_t th = atan35(t);
     return steep ? kHalfPi35 - th : th;
 }
@@ -1547,7 +1581,7 @@ inline uint64_t acos35_upper(uint64_t s)
 {
     const uint32_t z = static_cast<uint32_t>((uint64_t{1} << 32) - s);
     const uint32_t q = isqrt64_round(static_cast<uint64_t>(z) << 33);
-    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, 39, 5, false>(qv_acos_tab[z >> 27],
+    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, kAcosE1, kAcosSh, true>(qv_acos_tab[z >> 27],
                                                                          z << 5));
     return (static_cast<uint64_t>(q) << 3) + hi(q, k);
 }
@@ -1555,7 +1589,7 @@ inline uint64_t acos35_upper(uint64_t s)
 /* asin(s / 2^32) for s in [0, 2^31], 35 fraction bits (s = 1/2 is row 32 at offset 0). */
 inline uint64_t asin35_lower(uint32_t s)
 {
-    return seg_poly35<4, 36, 5, false>(qv_asin_tab[s >> 26], s << 6);
+    return seg_poly35<4, kAsinE1, kAsinSh, true>(qv_asin_tab[s >> 26], s << 6);
 }
 
 /* |x| / 2^frac as a 32-bit fraction for |x| <= 2^frac (2^32 for |x| = 1). */
@@ -1576,18 +1610,18 @@ extern "C" {
 uint64_t qv_angle_seg35(uint32_t table, uint32_t row, uint32_t h)
 {
     switch (table) {
-    case 0: return seg_poly35<4, 36, 4, false>(qv_atan_tab[row & 31u], h);
-    case 1: return seg_poly35<4, 36, 5, false>(qv_asin_tab[row % 33u], h);
-    case 2: return seg_poly35<4, 35, 4, false>(qv_tan_tab[row & 31u], h);
-    case 3: return seg_poly35<4, 36, 4, true>(qv_cot_tab[row % 17u], h);
-    case 4: return seg_poly35<3, 39, 5, false>(qv_acos_tab[row & 15u], h);
+    case 0: return seg_poly35<4, kAtanE1, kAtanSh, true>(qv_atan_tab[row & 31u], h);
+    case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(qv_asin_tab[row % 33u], h);
+    case 2: return seg_poly35<4, kTanE1, kTanSh, true>(qv_tan_tab[row & 31u], h);
+    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(qv_cot_tab[row % 17u], h);
+    case 4: return seg_poly35<3, kAcosE1, kAcosSh, true>(qv_acos_tab[row & 15u], h);
     default: return 0;
     }
 }
 
-uint32_t qv_ratio32(uint32_t a, uint32_t b)
+uint32_t qv_ratio32(uint32_t a, uint32_t b, uint32_t exact)
 {
-    return ratio32(a, b);
+    return exact ? ratio32<true>(a, b) : ratio32<false>(a, b);
 }
 
 uint32_t qv_isqrt64(uint64_t v)
@@ -1605,14 +1639,14 @@ qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac)
     const uint32_t ay = magnitude(y), ax = magnitude(x);
     if ((ay | ax) == 0)
         return 0;
-    uint64_t a = angle35(ay, ax);
+    uint64_t a = angle35(ay, ax, frac);
     if (x < 0)
         a = kPi35 - a;
     return apply_sign(round35(a, frac), y < 0);
 }
 
-/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give. Below 1 the
- * ratio is x itself, a shift. */
+/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give, with the
+ * comparisons of angle35 decided by |x| against 1. Below 1 the ratio is x itself, a shift. */
 qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
@@ -1622,8 +1656,10 @@ qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac)
     uint64_t a;
     if (ax < one)
         a = atan35((ax << 1) << (31 - frac));
-    else
-        a = angle35(ax, one);
+    else if (ax == one)
+        a = atan35(0xFFFFFFFFu);
+    else /* pi/2 - atan(1/x), the ratio as angle35 takes it */
+        a = kHalfPi35 - atan35(frac >= 27 ? ratio32<true>(one, ax) : ratio32<false>(one, ax));
     return apply_sign(round35(a, frac), x < 0);
 }
 
@@ -1685,20 +1721,20 @@ qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac)
     const uint64_t w = odd ? 2 * half - f : f;
     uint32_t r;
     if (w < half) {
-        r = round35(seg_poly35<4, 35, 4, false>(qv_tan_tab[w >> 57],
+        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(qv_tan_tab[w >> 57],
                                                  static_cast<uint32_t>(w >> 25)),
                     frac);
     } else {
         uint64_t e = 2 * half - w;
         e += (e == 0); /* the pole itself (never reached by a representable angle) */
         const uint32_t j32 = static_cast<uint32_t>(
-            (seg_poly35<4, 36, 4, true>(qv_cot_tab[e >> 58], static_cast<uint32_t>(e >> 26)) +
+            (seg_poly35<4, kCotE1, kCotSh, false>(qv_cot_tab[e >> 58], static_cast<uint32_t>(e >> 26)) +
              4) >> 3);
         const uint32_t z = clz64(e);
         const uint64_t en = e << z;
         const uint32_t eh = static_cast<uint32_t>(en >> 32);
         const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
-        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32(0u - c, c);
+        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
         const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
                             (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
         const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);

@@ -91,8 +91,9 @@ extern const std::array<std::array<std::uint32_t, 5>, 32> qv_tan_tab;
 extern const std::array<std::array<std::uint32_t, 5>, 17> qv_cot_tab;
 extern const std::array<std::array<std::uint32_t, 4>, 16> qv_acos_tab;
 std::uint64_t qv_angle_seg35(std::uint32_t table, std::uint32_t row, std::uint32_t h);
-/* round(2^32 a / b) for 0 <= a < b, division-free and exact. */
-std::uint32_t qv_ratio32(std::uint32_t a, std::uint32_t b);
+/* 2^32 a / b for 0 <= a < b, division-free: exact = 1 gives round(2^32 a / b) exactly, 0 a
+ * value within -3..+12 units of the quotient (exact for a power of two b), below 2^32. */
+std::uint32_t qv_ratio32(std::uint32_t a, std::uint32_t b, std::uint32_t exact);
 /* round(sqrt(v)) for v <= 2^64 - 2^33, exact. */
 std::uint32_t qv_isqrt64(std::uint64_t v);
 

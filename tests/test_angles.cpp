@@ -106,13 +106,19 @@ TEST(AngleTables, StatedErrorBounds)
 
 /* ---- Kernels: the division-free ratio and the rounded root are exact ---- */
 
-TEST(AngleKernels, RatioIsRoundedQuotient)
+TEST(AngleKernels, RatioExactAndShort)
 {
     Rng rng(43);
     auto check = [](uint32_t a, uint32_t b) {
         const uint64_t n = static_cast<uint64_t>(a) << 32;
         const uint64_t want = n / b + (2 * (n % b) >= b ? 1 : 0);
-        ASSERT_EQ(qv_ratio32(a, b), want) << a << " / " << b;
+        ASSERT_EQ(qv_ratio32(a, b, 1), want) << a << " / " << b;
+        /* the short form: within -3..+12 units of the quotient, exact for a power of two */
+        const int64_t e = static_cast<int64_t>(qv_ratio32(a, b, 0)) - static_cast<int64_t>(n / b);
+        ASSERT_TRUE(e >= -3 && e <= 12) << a << " / " << b << ": " << e;
+        if ((b & (b - 1)) == 0) {
+            ASSERT_EQ(e, 0) << a << " / " << b;
+        }
     };
     for (uint32_t b : {1u, 2u, 3u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0xFFFFFFFEu,
                        0xC0000000u, 12345u}) {
@@ -251,6 +257,64 @@ TEST(Angles, ExactCases)
         EXPECT_EQ(call(c), c.want)
             << "fn " << c.fn << " (" << c.a << ", " << c.b << ") @" << c.frac;
         EXPECT_EQ(errno, c.err ? c.err : kErrnoSentinel) << "fn " << c.fn << " (" << c.a << ")";
+    }
+}
+
+/* ---- Directed cases: the worst inputs of the every-input runs (tools/angles_check) ----
+ * Each result as the library gives it, with its exact value and error; atan2's two from the
+ * 10^9 pairs. Every one must also stay within 2 units of the long double reference. */
+TEST(Angles, DirectedWorstCases)
+{
+    const Case cases[] = {
+        {Atan, -123965, 0, 16, -71072, 0}, /* -71072.5000: 0.500 units */
+        {Atan, 123965, 0, 16, 71072, 0}, /* 71072.5000: 0.500 units */
+        {Atan, -33185790, 0, 24, -18500491, 0}, /* -18500491.5170: 0.517 units */
+        {Atan, 33185790, 0, 24, 18500491, 0}, /* 18500491.5170: 0.517 units */
+        {Atan, -1917419518, 0, 30, -1138502639, 0}, /* -1138502638.3525: 0.647 units */
+        {Atan, 1917419518, 0, 30, 1138502639, 0}, /* 1138502638.3525: 0.647 units */
+        {Atan, 268378554, 0, 31, 266994290, 0}, /* 266994290.5690: 0.569 units */
+        {Atan, -268378554, 0, 31, -266994290, 0}, /* -266994290.5690: 0.569 units */
+        {Asin, -36782, 0, 16, -39053, 0}, /* -39052.5000: 0.500 units */
+        {Asin, 36782, 0, 16, 39053, 0}, /* 39052.5000: 0.500 units */
+        {Asin, -8697772, 0, 24, -9143770, 0}, /* -9143769.4967: 0.503 units */
+        {Asin, 8697772, 0, 24, 9143770, 0}, /* 9143769.4967: 0.503 units */
+        {Asin, 587419806, 0, 30, 621555573, 0}, /* 621555572.2729: 0.727 units */
+        {Asin, -587419806, 0, 30, -621555573, 0}, /* -621555572.2729: 0.727 units */
+        {Asin, 1173486366, 0, 31, 1241494920, 0}, /* 1241494919.0424: 0.958 units */
+        {Asin, -1173486366, 0, 31, -1241494920, 0}, /* -1241494919.0424: 0.958 units */
+        {Acos, -1750, 0, 16, 104693, 0}, /* 104693.9161: 0.916 units */
+        {Acos, -35392, 0, 16, 140330, 0}, /* 140330.9161: 0.916 units */
+        {Acos, -8703989, 0, 24, 35504631, 0}, /* 35504630.0305: 0.970 units */
+        {Acos, -8657132, 0, 24, 35449875, 0}, /* 35449874.0306: 0.969 units */
+        {Acos, -609601864, 0, 30, -1960062732, 0}, /* 2334904564.8049: 0.805 units */
+        {Acos, -631906652, 0, 30, -1932724908, 0}, /* 2362242388.8037: 0.804 units */
+        {Acos, -1217742137, 0, 31, 373066862, 0}, /* 4668034159.1107: 1.111 units */
+        {Acos, -1219786055, 0, 31, 375549298, 0}, /* 4670516595.1097: 1.110 units */
+        {Tan, -1156778444, 0, 16, -1188295078, 0}, /* -1188295077.0058: 0.898 units */
+        {Tan, 1156778444, 0, 16, 1188295078, 0}, /* 1188295077.0058: 0.898 units */
+        {Tan, 131505219, 0, 24, 1071270218, 0}, /* 1071270218.9430: 0.943 units */
+        {Tan, -131505219, 0, 24, -1071270218, 0}, /* -1071270218.9430: 0.943 units */
+        {Tan, 843569758, 0, 30, 1074251749, 0}, /* 1074251747.9980: 1.002 units */
+        {Tan, -843569758, 0, 30, -1074251749, 0}, /* -1074251747.9980: 1.002 units */
+        {Tan, 52698146, 0, 31, 52708726, 0}, /* 52708726.5842: 0.584 units */
+        {Tan, -52698146, 0, 31, -52708726, 0}, /* -52708726.5842: 0.584 units */
+        {Atan2, 193673, 21760, 31, -1161979313, 0},  /* 3132987982.1498 - 2^32: 0.850 units */
+        {Atan2, -255733, 29174, 31, 1165638090, 0},  /* -3129329205.1504 + 2^32: 0.850 units */
+    };
+    for (const Case &c : cases) {
+        const int32_t got = call(c);
+        EXPECT_EQ(got, c.want) << "fn " << c.fn << " (" << c.a << ", " << c.b << ") @" << c.frac;
+        const long double u = unit(c.frac), x = c.a / u;
+        long double exact = 0;
+        switch (c.fn) {
+        case Atan2: exact = std::atan2(static_cast<long double>(c.a), c.b); break;
+        case Atan: exact = std::atan(x); break;
+        case Asin: exact = std::asin(x); break;
+        case Acos: exact = std::acos(x); break;
+        case Tan: exact = std::tan(x); break;
+        case Hypot: break;
+        }
+        EXPECT_LE(wrapped_error(got, exact * u), 2.0L) << "fn " << c.fn << " (" << c.a << ")";
     }
 }
 
