@@ -312,8 +312,9 @@ QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
  * above INT_MAX - 13: errno = EINVAL, returns -1.
  * Round trip: qv_atox(text, NULL, frac) gives back x, for every x, exactly when decimals is at
  * least ceil(frac log10 2): 0 at frac 0; 1 at 1..3; 2 at 4..6; 3 at 7..9; 4 at 10..13; 5 at
- * 14..16; 6 at 17..19; 7 at 20..23; 8 at 24..26; 9 at 27..29; 10 at 30 and 31. Fewer places
- * are coarser than 2^-frac, so two values share a text. */
+ * 14..16; 6 at 17..19; 7 at 20..23; 8 at 24..26; 9 at 27..29; 10 at 30 and 31 (checked over
+ * every x at every frac by tools/roundtrip_check). Fewer places are coarser than 2^-frac, so
+ * two values share a text. */
 QV_API int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals);
 /* Reads a decimal number as strtol reads an integer: leading white space (of the C locale),
  * an optional sign, digits with an optional "." (at least one digit in all), then optionally

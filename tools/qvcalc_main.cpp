@@ -487,7 +487,7 @@ void print_help()
         "Functions (library names such as qv_sinx are accepted too):\n",
         static_cast<int>(qv_version), static_cast<int>(qv_minor));
     for (const Func &fn : functions())
-        std::printf("  %-6s %-4s %s\n", fn.shortname.c_str(), fn.info().usage,
+        std::printf("  %-10s %-4s %s\n", fn.shortname.c_str(), fn.info().usage,
                     fn.ref != nullptr ? fn.ref->summary : "");
     std::printf("\n"
                 "errno is named (EDOM, EINVAL) when a call sets it; inv, isqrt and rdiv also print\n"
