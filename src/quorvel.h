@@ -181,7 +181,8 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * e = floor(exponent) + frac - 31; the final shift truncates (toward -inf), so an exact power
  * may come out one unit low (qv_exp10x(1, 0) = 9). e^x and 10^x scale x by log2 e and log2 10
  * held with 32 fraction bits; the exponent is truncated at 2^-32. Where the result fits, it is
- * within -1..+1 units of the exact value rounded toward -inf (e^x: -1..+2).
+ * within -1..+1 units of the exact value rounded toward -inf (e^x: -1..+2), over every input
+ * at the fracs docs/accuracy.md lists and on a sample at the others.
  * frac > 31: errno = EDOM, returns -1. No other error; errno is otherwise untouched.
  * Underflow (e <= -32, below one unit) gives 0, however negative x is.
  * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
@@ -195,7 +196,9 @@ QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
  * 2^-31; log2 of exactly 1.0 comes out as 2^-31, which vanishes in the truncation for
  * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits. Where
  * the result fits, it is within -1..+1 units of the exact value rounded toward -inf, except:
- * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 from frac 25.
+ * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 from frac 25 (over
+ * every input at the fracs docs/accuracy.md lists and on a sample at the others; for log2 up
+ * to frac 29 it follows from the mantissa logarithm's -1.96..+2.5 units of 2^-31).
  * x <= 0 or frac > 31: errno = EDOM, returns 0. Logarithms below -2^(31 - frac) (tiny x at
  * frac >= 27) wrap: qv_log2x(1, 27) = 671088640, the low 32 bits of -27 * 2^27. */
 QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);

@@ -101,7 +101,9 @@ int run_report_exhaustive(const Options &opt)
         "(2^−frac) of the result. Results whose exact value does not fit in 32 bits (they wrap) and\n"
         "results below one unit (they come back as 0) are counted apart and left out of the error\n"
         "columns. A wrong-way step is an input x where the true function is monotone from x to x + 1\n"
-        "and the result moves against it.\n\n" +
+        "and the result moves against it. One row alone is `qvcalc sweep FUNC -f N --all`; a long run\n"
+        "keeps its rows in the file of `--cache` and resumes from it; the references are checked with\n"
+        "`qvcalc_refdump | python3 tools/check_reference.py`.\n\n" +
         std::string(kExactFunctions);
     int violations = 0;
     const std::string body = qvexh::exhaustive_report(ro, &violations);

@@ -389,7 +389,10 @@ Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned t
     const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
     std::vector<Stats> parts(chunks);
     std::vector<GroupStats> gparts(fn.group != nullptr && groups != nullptr ? chunks : 0);
-    const std::uint64_t seed = mix(0x5eedu + frac * 977u + std::hash<std::string>{}(fn.name));
+    std::uint64_t name_hash = 0xcbf29ce484222325u; /* FNV-1a: the same on every host */
+    for (const char *c = fn.name; *c != '\0'; ++c)
+        name_hash = (name_hash ^ static_cast<unsigned char>(*c)) * 0x100000001b3u;
+    const std::uint64_t seed = mix(0x5eedu + frac * 977u + name_hash);
     run_chunks(chunks, threads, label, n, [&](std::uint64_t c) {
         Stats s;
         GroupStats *g = gparts.empty() ? nullptr : &gparts[c];
@@ -793,6 +796,11 @@ double since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 std::string max_text(const Stats &s) { return s.ok ? fmt("%.2Lf", s.max_abs) : "–"; }
+/* Rounded down, so that a ratio just under 1 never reads as 1; above 1 in bold, in full. */
+std::string ratio_text(ld r)
+{
+    return r > 1 ? fmt("**%.9Lf**", r) : fmt("%.4Lf", std::floor(r * 10000) / 10000);
+}
 
 struct UnaryRow {
     const Unary *fn;
@@ -909,7 +917,6 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     const unsigned hw = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
 
     std::vector<UnaryRow> rows;
-    const auto t_unary = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string, UnaryRow>> cached;
     if (!o.cache.empty()) {
         std::ifstream in(o.cache);
@@ -941,7 +948,6 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 out << cache_line(u->name, f, s, rows.back().secs);
             }
         }
-    (void)t_unary;
 
     /* The tables show the headline counts among those measured (all of them if none is one);
      * the bounds below use every count. */
@@ -1049,9 +1055,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     }
 
     if (o.samples != 0) {
-        const auto t_pairs = std::chrono::steady_clock::now();
         out += "\n## Two-argument functions: seeded samples\n\n";
-        std::string body, growth;
+        std::string body;
         GroupStats all_groups;
         double pairs_secs = 0;
         for (const Binary &b : binary_functions()) {
@@ -1080,6 +1085,10 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                             w >> g.ok[gi] >> g.max_abs[gi] >> g.max_rel[gi] >> g.max_ratio[gi];
                     }
                 }
+                if (secs < 0 && o.cached_only) {
+                    body += fmt("| %s | %u | %s | not run | | | | | | | | | |\n", b.name, f, b.domain);
+                    continue;
+                }
                 if (secs < 0) {
                     s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
                                       b.group != nullptr ? &g : nullptr);
@@ -1103,7 +1112,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                             s.ok ? (value(s.at, f) + ", " + value(s.at_b, yf)).c_str() : "–",
                             s.ok ? fmt("%.2Lf .. %.2Lf", s.min_err, s.max_err).c_str() : "–",
                             s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
-                            b.bound != nullptr ? fmt("%.4Lf", s.max_ratio).c_str() : "–",
+                            b.bound != nullptr ? ratio_text(s.max_ratio).c_str() : "–",
                             count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
                             seconds(secs).c_str());
                 if (std::string(b.name) == "pow (any y)")
@@ -1115,23 +1124,30 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     }
             }
         }
-        out += fmt("%s samples per row at each frac of the tables above, %s in all.\n\n", count(o.samples).c_str(),
-                   seconds(pairs_secs).c_str());
-        (void)t_pairs;
+        out += fmt("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
+                   "compares each error with the bound proven in quorvel.h: half a unit for mul and div; "
+                   "2^-28 of the quotient plus half a unit for a reciprocal record; for pow, the exact power "
+                   "times 2^d (1 + m), truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and "
+                   "|m| <= 3 2^-31 (g = 30 for |log2 x| < 2, one less per doubling, 26 from 16). A ratio "
+                   "of at most 1 means every sample kept its bound.\n\n",
+                   count(o.samples).c_str(), seconds(pairs_secs).c_str());
         out += "| function | frac | samples drawn | samples | max \\|error\\| | at (a, b) | error range | mean \\|error\\| "
                "| max \\|error\\| ÷ bound | wrapped | below one unit | domain errors | time |\n";
         out += "|---|---:|---|---:|---:|---|---|---:|---:|---:|---:|---:|---:|\n" + body;
         out += "\n### pow: error against |y · log2 x|\n\n";
         out += "The \"pow (any y)\" samples of every frac above, grouped by the octave of |y · log2 x| (the "
                "exponent 2^(y log2 x) is evaluated at); the relative error is over results of 2^30 units or more, "
-               "in units of 2^-31:\n\n";
+               "in units of 2^-31. The error does not follow |y · log2 x| itself: the logarithm's error is "
+               "absolute (2^-(g+1) plus 3 units of 2^-31) and y multiplies it, so the relative error grows with "
+               "|y| · max(1, |log2 x|) · 2^-31, and x near 1 with a large |y| errs as much as any x of its "
+               "octave (hence the large errors in the small octaves).\n\n";
         out += "| \\|y · log2 x\\| | judged | max \\|error\\|, units | max relative error, 2^-31 | max \\|error\\| ÷ bound |\n"
                "|---|---:|---:|---:|---:|\n";
         for (int i = 0; i < 64; ++i)
             if (all_groups.ok[i] != 0)
-                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %.4Lf |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
+                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %s |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
                            all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
-                           all_groups.max_ratio[i]);
+                           ratio_text(all_groups.max_ratio[i]).c_str());
     }
     out += fmt("\nThis run: %s (rows read from a cache count their own time above).\n", seconds(since(t_all)).c_str());
     return out;
