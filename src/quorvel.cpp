@@ -1703,7 +1703,9 @@ qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac)
  *   w >= 1/2: tan(w pi/2) = cot(e pi/2) = J(e) / e with e = 1 - w and J(e) = e cot(e pi/2)
  *   (qv_cot_tab, 2/pi down to 1/2): e = m 2^(1 - z), m in [1/2, 1) rounded to 32 bits, and
  *   1/m = 1 + round(2^32 (2^32 - c) / c) / 2^32 from the ratio, so the result is
- *   (J/m) 2^(z - 1 + frac), rounded; relative error below 2^-30 before the rounding.
+ *   (J/m) 2^(z - 1 + frac), rounded. Before the rounding the relative error is below 2^-30
+ *   from the kernel, plus 2^-62 / e from the reduction, which stays below 2^-30 wherever the
+ *   result fits (it needs e > 2^-31.6 at frac 0).
  * Results of 2^31 units or more (next to the poles, or tan >= 1 at frac 31) keep the low 32
  * bits of that rounded value. */
 qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac)
