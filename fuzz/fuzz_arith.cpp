@@ -7,7 +7,7 @@
  * failures give their stated value and errno and leave the record alone. The stated accuracy
  * bounds of qv_invx, qv_sqrtx and qv_isqrtx come from tests/accuracy_bounds.txt, where they live
  * once, and are checked against exact integer references. */
-#include "fuzz_common.h"
+#include "fuzz_bounds.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,49 +16,18 @@ using namespace qvfuzz;
 
 namespace {
 
-/* One bound of tests/accuracy_bounds.txt for one frac: min <= measure <= max. */
-struct Bound {
-    bool set = false;
-    long min = 0, max = 0;
-};
-enum { kInv, kSqrt, kIsqrt, kBounded };
-const char *const kBoundName[kBounded] = {"inv", "sqrt", "isqrt"};
-/* The measure each of these is stated in: trunc for inv (|result| - floor(|exact|)), floor for
- * sqrt and isqrt (result - floor(exact)). */
-const char *const kBoundMeasure[kBounded] = {"trunc", "floor", "floor"};
-Bound bounds[kBounded][32];
-
-void read_bounds(const char *path)
+/* An integer measure of a bound of tests/accuracy_bounds.txt, in the measure it is stated in. */
+void check_int_bound(const char *name, const char *measure, std::int32_t x, std::uint32_t f,
+                     std::int32_t got, std::int64_t value)
 {
-    FILE *file = std::fopen(path, "r");
-    QV_CHECK(file != nullptr, "cannot read the bounds file %s", path);
-    char line[256];
-    while (std::fgets(line, sizeof line, file)) {
-        char name[32], fracs[32], measure[32];
-        long lo, hi;
-        if (line[0] == '#' || std::sscanf(line, "%31s %31s %31s %ld %ld", name, fracs, measure, &lo,
-                                          &hi) != 5)
-            continue;
-        unsigned f0, f1;
-        if (std::sscanf(fracs, "%u-%u", &f0, &f1) != 2)
-            f1 = f0 = static_cast<unsigned>(std::atoi(fracs));
-        for (int k = 0; k < kBounded; ++k)
-            if (std::strcmp(name, kBoundName[k]) == 0) {
-                QV_CHECK(std::strcmp(measure, kBoundMeasure[k]) == 0 && f0 <= f1 && f1 <= 31,
-                         "%s: unexpected bound line for %s: %s", path, name, line);
-                for (unsigned f = f0; f <= f1; ++f)
-                    bounds[k][f] = {true, lo, hi};
-            }
-    }
-    std::fclose(file);
-}
-
-void check_bound(int k, std::int32_t x, std::uint32_t f, std::int32_t got, std::int64_t measure)
-{
-    const Bound &b = bounds[k][f];
-    QV_CHECK(!b.set || (measure >= b.min && measure <= b.max),
-             "qv_%sx(%d, %u) = %d: %s measure %lld outside the stated %ld..%ld", kBoundName[k], x, f,
-             got, kBoundMeasure[k], static_cast<long long>(measure), b.min, b.max);
+    const Bound *b = bound_for(name, f);
+    if (b == nullptr)
+        return;
+    QV_CHECK(b->measure == measure, "the bound of %s is stated as %s, not %s", name,
+             b->measure.c_str(), measure);
+    QV_CHECK(value >= b->min && value <= b->max,
+             "qv_%sx(%d, %u) = %d: %s measure %lld outside the stated %g..%g", name, x, f, got,
+             measure, static_cast<long long>(value), b->min, b->max);
 }
 
 /* floor(sqrt(2^(3 frac) / x)), the truncated exact 1/sqrt(x) in units of 2^-frac, where it is
@@ -194,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint64_t t = (std::uint64_t{1} << (2 * f)) / m;
         if (t >= 1 && t < (std::uint64_t{1} << 31)) {
             const std::int64_t mag = a < 0 ? -static_cast<std::int64_t>(got) : got;
-            check_bound(kInv, a, f, got, mag - static_cast<std::int64_t>(t));
+            check_int_bound("inv", "trunc", a, f, got, mag - static_cast<std::int64_t>(t));
         }
         break;
     }
@@ -209,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         const std::uint64_t t = isqrt_reference(static_cast<std::uint32_t>(a), f);
         if (t >= 1 && t < (std::uint64_t{1} << 31))
-            check_bound(kIsqrt, a, f, got, static_cast<std::int64_t>(got) - static_cast<std::int64_t>(t));
+            check_int_bound("isqrt", "floor", a, f, got,
+                            static_cast<std::int64_t>(got) - static_cast<std::int64_t>(t));
         break;
     }
     case 10: {
@@ -224,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (a == 0)
             QV_CHECK(got == 0, "qv_sqrtx(0, %u) = %d", f, got);
         else
-            check_bound(kSqrt, a, f, got, static_cast<std::int64_t>(got) - want);
+            check_int_bound("sqrt", "floor", a, f, got, static_cast<std::int64_t>(got) - want);
         break;
     }
     }

@@ -56,8 +56,6 @@ inline std::int32_t value(FuzzedDataProvider &in)
     return in.ConsumeBool() ? -m : m;
 }
 
-inline std::int64_t floor_shift(std::int64_t v, unsigned s) { return v >> s; } /* s <= 63 */
-
 /* floor(v / 2^s + 1/2) for s = 1..63, exactly: the floor plus the first bit shifted out. */
 inline std::int64_t round_shift(std::int64_t v, unsigned s)
 {

@@ -8,8 +8,9 @@
  * qv_exp2x and qv_log2x, whose exponent and logarithm split exactly, are checked against their
  * stated make-up: 2^x = m 2^e with m within 3 units of 2^(31 + t) (t the fraction of x), the
  * final shift truncating, 0 for e <= -32 and e >= 32; log2 x within 3 units of 2^-31 before
- * the truncation toward -inf. */
-#include "fuzz_common.h"
+ * the truncation toward -inf. Every result is also held to its bound per frac in
+ * tests/accuracy_bounds.txt against a long double reference. */
+#include "fuzz_bounds.h"
 
 #include <cmath>
 
@@ -19,18 +20,36 @@ namespace {
 
 using Unary = qv_fixed_t (*)(qv_fixed_t, uint32_t);
 
+using ld = long double;
+
 struct Fn {
     const char *name;
     Unary fn;
     bool positive_only; /* logarithms: x <= 0 is EDOM */
     std::int32_t fail;  /* the failure value */
+    const char *bound;  /* its name in the bounds file */
+    ld (*exact)(ld);
 };
 
 const Fn kFns[] = {
-    {"qv_exp2x", qv_exp2x, false, -1}, {"qv_expx", qv_expx, false, -1},
-    {"qv_exp10x", qv_exp10x, false, -1}, {"qv_log2x", qv_log2x, true, 0},
-    {"qv_logx", qv_logx, true, 0}, {"qv_log10x", qv_log10x, true, 0},
+    {"qv_exp2x", qv_exp2x, false, -1, "exp2", [](ld v) { return std::exp2(v); }},
+    {"qv_expx", qv_expx, false, -1, "exp", [](ld v) { return std::exp(v); }},
+    {"qv_exp10x", qv_exp10x, false, -1, "exp10", [](ld v) { return std::pow(10.0L, v); }},
+    {"qv_log2x", qv_log2x, true, 0, "log2", [](ld v) { return std::log2(v); }},
+    {"qv_logx", qv_logx, true, 0, "log", [](ld v) { return std::log(v); }},
+    {"qv_log10x", qv_log10x, true, 0, "log10", [](ld v) { return std::log10(v); }},
 };
+
+/* The reference in units of 2^-frac and the units it may be off by (long double functions are
+ * good to a few units of 2^-63 relative). */
+void check_reference(const char *bound, ld (*exact)(ld), std::int32_t x, std::uint32_t f,
+                     std::int32_t got)
+{
+    const ld e = std::ldexp(exact(std::ldexp(static_cast<ld>(x), -static_cast<int>(f))),
+                            static_cast<int>(f));
+    if (std::isfinite(e))
+        check_bound(bound, x, f, got, e, std::fabs(e) * 0x1p-56L + 0x1p-40L);
+}
 
 void check_trig(std::int32_t x, std::uint32_t f)
 {
@@ -41,6 +60,8 @@ void check_trig(std::int32_t x, std::uint32_t f)
         return;
     }
     QV_CHECK_ERRNO_UNTOUCHED("sin/cos(%d, %u): errno %d", x, f, errno);
+    check_reference("sin", [](ld v) { return std::sin(v); }, x, f, s);
+    check_reference("cos", [](ld v) { return std::cos(v); }, x, f, c);
     const std::int64_t one = std::int64_t{1} << f;
     QV_CHECK(s >= -one && s <= one, "qv_sinx(%d, %u) = %d beyond 1.0", x, f, s);
     QV_CHECK((c >= -one && c <= one) || (f == 31 && c == INT32_MIN), "qv_cosx(%d, %u) = %d", x, f,
@@ -54,8 +75,6 @@ void check_trig(std::int32_t x, std::uint32_t f)
     QV_CHECK(cn == c, "qv_cosx(%d, %u) = %d but qv_cosx(%d) = %d", x, f, c, -x, cn);
     QV_CHECK_ERRNO_UNTOUCHED("sin/cos(%d, %u): errno %d", -x, f, errno);
 }
-
-using ld = long double;
 
 void check_exp2(std::int32_t x, std::uint32_t f, std::int32_t got)
 {
@@ -112,6 +131,12 @@ void check_pow(std::int32_t x, std::uint32_t xf, std::int32_t y, std::uint32_t y
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    read_bounds(QUORVEL_BOUNDS_FILE);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
@@ -135,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     QV_CHECK_ERRNO_UNTOUCHED("%s(%d, %u) = %d: errno %d", fn.name, x, f, got, errno);
+    check_reference(fn.bound, fn.exact, x, f, got);
     if (fn.fn == qv_exp2x)
         check_exp2(x, f, got);
     else if (fn.fn == qv_log2x)

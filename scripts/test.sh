@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The whole test suite: install the cross tools if any is missing, then configure, build and
 # test every configuration below, each in its own build directory under build-test/, and print
-# the ARM instruction counts. Stops at the first failure.
+# the ARM instruction counts, failing when a count exceeds the goal of its row in
+# tools/catalogue.def. Stops at the first failure.
 #
 # Configurations (one line each below): host gcc; host clang; host clang with address and
 # undefined-behaviour sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel
@@ -106,12 +107,13 @@ digest_opt() {
 }
 
 # The ARM counts need qemu's plugin header from the qemu source package; when it cannot be had,
-# only the counts are skipped (every test above has passed by then).
+# only the counts are skipped (every test above has passed by then). --check fails the run when
+# a shared-object count exceeds its catalogue goal.
 arm_counts() {
   local why
   echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
   if why=$(bash "$root/perf/plugin-header.sh" "$out/armel/perf/qemu-plugin" 2>&1 >/dev/null); then
-    bash "$root/perf/arm-count.sh" "$out/armel" --thumb "$out/armel-thumb-minsizerel"
+    bash "$root/perf/arm-count.sh" "$out/armel" --thumb "$out/armel-thumb-minsizerel" --check
   else
     echo "$why" | tail -n 1
     echo "=== ARM instruction counts SKIPPED (no qemu-plugin.h); the tests passed"

@@ -778,7 +778,7 @@ extern "C" {
  *        value would be 0.0555041).
  * The cubic stays within 3 units of 2^31 2^(f/2^32) and never decreases in f, also across
  * segment boundaries. */
-extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
+alignas(16) extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
     {0x80000000, 0x58b90c9b, 0x7afd6ab0, 0x72e946ce},
     {0x82cd8699, 0x5aaa6677, 0x7daedb8c, 0x756d6e58},
     {0x85aac368, 0x5ca6a450, 0x806f652f, 0x77ffb0d3},
@@ -827,10 +827,25 @@ extern constexpr std::array<std::array<uint32_t, 4>, 32> qv_exp2_tab = {{
 
 namespace {
 
+/* Words i and i + 1 of a row of qv_exp2_tab in one 64-bit load: the table is 16-byte aligned,
+ * and GCC then loads c1..c3 with one load-multiple on ARM instead of three loads. */
+inline void load_word_pair(const std::array<uint32_t, 4> &row, unsigned i, uint32_t &first,
+                           uint32_t &second)
+{
+    uint64_t w;
+    __builtin_memcpy(&w, &row[i], sizeof w);
+    const uint32_t lo = static_cast<uint32_t>(w), hw = static_cast<uint32_t>(w >> 32);
+    first = std::endian::native == std::endian::little ? lo : hw;
+    second = std::endian::native == std::endian::little ? hw : lo;
+}
+
 /* The mantissa m of 2^(f/2^32), 31 fraction bits (see qv_exp2_eval). */
 inline uint32_t exp2_mant(uint32_t f)
 {
-    const std::array<uint32_t, 4> &c = qv_exp2_tab[f >> 27];
+    const std::array<uint32_t, 4> &row = qv_exp2_tab[f >> 27];
+    uint32_t c[4];
+    load_word_pair(row, 0, c[0], c[1]);
+    load_word_pair(row, 2, c[2], c[3]);
     const uint32_t u = f << 5;
     const uint32_t u2 = hi(u, u);
     const uint32_t u3 = hi(u, u2);
@@ -1688,7 +1703,9 @@ qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac)
  *   w >= 1/2: tan(w pi/2) = cot(e pi/2) = J(e) / e with e = 1 - w and J(e) = e cot(e pi/2)
  *   (qv_cot_tab, 2/pi down to 1/2): e = m 2^(1 - z), m in [1/2, 1) rounded to 32 bits, and
  *   1/m = 1 + round(2^32 (2^32 - c) / c) / 2^32 from the ratio, so the result is
- *   (J/m) 2^(z - 1 + frac), rounded; relative error below 2^-30 before the rounding.
+ *   (J/m) 2^(z - 1 + frac), rounded. Before the rounding the relative error is below 2^-30
+ *   from the kernel, plus 2^-62 / e from the reduction, which stays below 2^-30 wherever the
+ *   result fits (it needs e > 2^-31.6 at frac 0).
  * Results of 2^31 units or more (next to the poles, or tan >= 1 at frac 31) keep the low 32
  * bits of that rounded value. */
 qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac)

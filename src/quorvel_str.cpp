@@ -2,12 +2,11 @@
 /*
  * quorvel: decimal text of integers and fixed-point values, out and in.
  *
- * Digits come from qv_utoa32, which divides by ten with a reciprocal product. qv_xtoa scales
- * the magnitude to an integer of decimal places, turns it into digits in a local buffer,
- * rounds there and only then copies the text out, so the caller's buffer receives exactly the
- * text and its NUL. qv_xtoa_fixed writes the exact value in plain notation, its decimals from
- * products by powers of ten of the fraction bits; qv_atox rounds a decimal text exactly to the
- * nearest word. Neither divides.
+ * Digits come from a division by ten with a reciprocal product. qv_xtoa scales the magnitude to an
+ * integer of decimal places, divides off the digits it does not show and writes the shown ones in
+ * place, rounding there: the caller's buffer receives exactly the text and its NUL. qv_xtoa_fixed
+ * writes the exact value in plain notation, its decimals from products by powers of ten of the
+ * fraction bits; qv_atox rounds a decimal text exactly to the nearest word. Neither divides.
  */
 #include "quorvel_internal.h"
 
@@ -38,6 +37,17 @@ constexpr std::array<uint32_t, 11> make_pow10_tab()
     return t;
 }
 
+/* Entry 2k, 2k + 1: the two decimal digits of k, for k = 0..99 ("00" to "99"). */
+constexpr std::array<char, 200> make_digit_pairs_tab()
+{
+    std::array<char, 200> t{};
+    for (unsigned k = 0; k < 100; ++k) {
+        t[2 * k] = static_cast<char>('0' + k / 10);
+        t[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return t;
+}
+
 constexpr std::array<uint8_t, 32> make_fracdig_tab()
 {
     std::array<uint8_t, 32> t{};
@@ -64,37 +74,76 @@ extern "C" {
 
 extern constexpr std::array<uint32_t, 11> qv_pow10_tab = make_pow10_tab();
 extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
+extern constexpr std::array<char, 200> qv_digit_pairs_tab = make_digit_pairs_tab();
 
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
 static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
+static_assert(qv_digit_pairs_tab[0] == '0' && qv_digit_pairs_tab[1] == '0' &&
+              qv_digit_pairs_tab[198] == '9' && qv_digit_pairs_tab[199] == '9' &&
+              qv_digit_pairs_tab[2 * 47] == '4' && qv_digit_pairs_tab[2 * 47 + 1] == '7');
+
+} // extern "C"
+
+namespace {
+
+/* The number of decimal digits of uval, 1 for 0. b is the bit length of uval | 1, and
+ * t = floor(b * 1233 / 4096) equals floor(b log10 2) for every b <= 32 (1233 / 4096 lies 5e-6
+ * below log10 2), so 10^(t-1) < 2^(b-1) and 10^t <= 2^b: a value of b bits has t digits if it is
+ * below 10^t, else t + 1 (uval | 1 compares the same way, since 10^t is even or 1). */
+inline uint32_t qv_decimal_length(uint32_t uval)
+{
+    const uint32_t u1 = uval | 1u;
+    const uint32_t t = ((32u - static_cast<uint32_t>(__builtin_clz(u1))) * 1233u) >> 12;
+    return t + (u1 >= qv_pow10_tab[t] ? 1u : 0u);
+}
+
+/* uval / 10, and uval % 10 in rm. 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 =
+ * uval / 10 + uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its
+ * floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt. */
+inline uint32_t qv_div10(uint32_t uval, uint32_t &rm)
+{
+    const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
+    const uint32_t qt = static_cast<uint32_t>(prod >> 35);
+    rm = uval - (qt << 3) - (qt << 1);
+    QV_CHECK(qt == uval / 10 && rm == uval % 10);
+    return qt;
+}
+
+} // namespace
+
+extern "C" {
 
 /* ============================================================================================
  * Integer text: qv_utoa32, qv_itoa
  * ============================================================================================ */
 
 /* The digit count n comes first, so the digits are written once, least significant first, from
- * str + n - 1 down to str: no reversal pass. b is the bit length of uval | 1, and
- * t = floor(b * 1233 / 4096) equals floor(b log10 2) for every b <= 32 (1233 / 4096 lies 5e-6
- * below log10 2), so 10^(t-1) < 2^(b-1) and 10^t <= 2^b: a value of b bits has t digits if it is
- * below 10^t, else t + 1 (uval | 1 compares the same way, since 10^t is even or 1).
- * Division by ten: 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 = uval / 10 +
- * uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its floor qt is
- * exactly uval / 10. rm = uval - 8 qt - 2 qt. The loop runs at least once: 0 gives "0". */
+ * str + n - 1 down to str: no reversal pass. Two digits at a time from the pair table.
+ * Division by 100: 0x51EB851F = ceil(2^37 / 100) exceeds 2^37 / 100 by 28/100, so
+ * uval * 0x51EB851F / 2^37 = uval / 100 + 28 uval / (100 2^37), an excess below 1/100 for every
+ * uval below 2^32: its floor is exactly uval / 100. The last one or two digits need no
+ * division, so 0 gives "0". */
 int qv_utoa32(char *str, uint32_t uval)
 {
-    const uint32_t u1 = uval | 1u;
-    const uint32_t t = ((32u - static_cast<uint32_t>(__builtin_clz(u1))) * 1233u) >> 12;
-    const uint32_t n = t + (u1 >= qv_pow10_tab[t] ? 1u : 0u); /* 1 to 10 digits */
+    const uint32_t n = qv_decimal_length(uval); /* 1 to 10 digits */
     str[n] = '\0';
     char *p = str + n;
-    do {
-        const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
-        const uint32_t qt = static_cast<uint32_t>(prod >> 35);
-        const uint32_t rm = uval - (qt << 3) - (qt << 1);
-        QV_CHECK(qt == uval / 10 && rm == uval % 10);
-        *--p = static_cast<char>('0' + rm);
+    while (uval >= 100) {
+        const uint32_t qt =
+            static_cast<uint32_t>((static_cast<uint64_t>(uval) * 0x51EB851Fu) >> 37);
+        const uint32_t rm = uval - qt * 100u;
+        QV_CHECK(qt == uval / 100 && rm == uval % 100);
+        p -= 2;
+        p[0] = qv_digit_pairs_tab[2 * rm];
+        p[1] = qv_digit_pairs_tab[2 * rm + 1];
         uval = qt;
-    } while (uval != 0);
+    }
+    if (uval >= 10) {
+        p[-2] = qv_digit_pairs_tab[2 * uval];
+        p[-1] = qv_digit_pairs_tab[2 * uval + 1];
+    } else {
+        p[-1] = static_cast<char>('0' + uval);
+    }
     return static_cast<int>(n);
 }
 
@@ -121,8 +170,15 @@ int qv_itoa(char *str, int32_t value)
  * V = floor(a 10^k / 2^frac) is one 32x32->64 product and shift. For k = 10 the table holds
  * 10^10 - 2^33, and the missing a 2^33 / 2^frac = a << (33 - frac) is a whole number added
  * afterwards, so no intermediate exceeds 64 bits. 1 <= V <= 20971520000: 1 to 11 digits. Only
- * a V above 32 bits costs one 64-bit division by ten, to peel off its last digit. */
-/* Flattened: the calls of qv_utoa32 are inlined, saving a call and its register saves. */
+ * a V above 32 bits costs one 64-bit division by ten, to peel off its last digit.
+ *
+ * The text is written in place, one pass, touching only bytes of the text and its NUL: of the
+ * len digits of V the s = min(len, 1 + ndigits) shown ones go to D[1..s] (D is the first byte
+ * behind the sign), D[0] is a guard "0" for a rounding carry; the dropped ones are divided off
+ * first, the first dropped one kept for the rounding. Then D[0] takes the leading digit (D[1],
+ * or the "1" a carry left in the guard, behind which all shown digits are "0") and D[1] the
+ * point. s <= ndigits + 1 keeps every write inside the text: D[0..ndigits + 1] is the mantissa,
+ * and for ndigits = 0, D[1] is the exponent's "e" or the NUL. */
 [[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
 {
     /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
@@ -157,52 +213,62 @@ int qv_itoa(char *str, int32_t value)
         if (k == 10)
             v += static_cast<uint64_t>(a) << (33 - frac);
 
-        /* buf[0] is a guard digit for a rounding carry; the digits of V follow from buf[1]. A V
-         * of 33 or more bits (below 2^35) is split into V / 10, which fits in 32 bits, and its
-         * last digit V % 10, appended behind the digits of the quotient. */
-        char buf[14];
-        buf[0] = '0';
-        int len;
+        /* w: V, or for a V of 33 or more bits (below 2^35) V / 10, which fits in 32 bits, with
+         * the last digit V % 10 pending. */
+        uint32_t w, pending = 10, len;
         if ((v >> 32) == 0) {
-            len = qv_utoa32(buf + 1, static_cast<uint32_t>(v));
+            w = static_cast<uint32_t>(v);
+            len = qv_decimal_length(w);
         } else {
-            const uint64_t q = v / 10;
-            const uint64_t r = v % 10;
-            const int m = qv_utoa32(buf + 1, static_cast<uint32_t>(q));
-            buf[m + 1] = static_cast<char>('0' + r);
-            buf[m + 2] = '\0';
-            len = m + 1;
+            w = static_cast<uint32_t>(v / 10);
+            pending = static_cast<uint32_t>(v % 10);
+            len = qv_decimal_length(w) + 1;
         }
-        QV_CHECK((unsigned)len < sizeof buf - 2);
+        QV_CHECK(len - 1 < 11u);
 
-        /* Half up on the first dropped digit; a carry may run into the guard, which stops it. */
-        if (nd < static_cast<uint32_t>(len - 1)) {
-            char *d = buf + 1 + nd; /* the last digit shown; the first dropped one follows */
-            if (d[1] >= '5') {
-                while (*d == '9')
-                    *d-- = '0';
-                ++*d;
+        char *const d = ptr;
+        const uint32_t s = len - 1 < nd ? len : nd + 1; /* digits shown */
+        uint32_t drop = len - s, first_dropped = 0;
+        char *q = d + 1 + s; /* the shown digits end before q */
+        if (pending != 10) {
+            if (drop != 0) {
+                first_dropped = pending;
+                --drop;
+            } else {
+                *--q = static_cast<char>('0' + pending);
             }
         }
-        const int c = buf[0] - '0'; /* the guard is "0", or "1" after a carry into it */
-        const char *mant = buf + 1 - c;
+        for (; drop != 0; --drop)
+            w = qv_div10(w, first_dropped);
+        while (q != d + 1) {
+            uint32_t rm;
+            w = qv_div10(w, rm);
+            *--q = static_cast<char>('0' + rm);
+        }
+        d[0] = '0';
 
-        *ptr++ = mant[0];
+        /* Half up on the first dropped digit; a carry may run into the guard, which stops it. */
+        if (first_dropped >= 5) {
+            char *t = d + s; /* the last digit shown */
+            while (*t == '9')
+                *t-- = '0';
+            ++*t;
+        }
+        const uint32_t c = static_cast<uint32_t>(d[0] - '0'); /* 1 after a carry into it */
+        if (c == 0)
+            d[0] = d[1];
+        ptr = d + 1;
         if (nd != 0) {
-            /* The known digits behind the leading one, at most 10, then "0" for the places the
-             * truncated value does not have. A byte loop: shorter than a library call. */
-            const uint32_t known = static_cast<uint32_t>(len - 1);
-            const uint32_t n = known < nd ? known : nd;
-            *ptr++ = '.';
-            for (uint32_t i = 0; i < n; ++i)
-                ptr[i] = mant[1 + i];
-            if (n < nd)
-                std::memset(ptr + n, '0', nd - n);
-            ptr += nd;
+            /* The shown digits behind the leading one are in place; "0" for the places the
+             * truncated value does not have. */
+            d[1] = '.';
+            if (s <= nd)
+                std::memset(d + 1 + s, '0', nd + 1 - s);
+            ptr += 1 + nd;
         }
 
         /* -10 <= e <= 9: |e| has a tens digit only when it is 10. */
-        const int e = len + c - static_cast<int>(k) - 1;
+        const int e = static_cast<int>(len + c) - static_cast<int>(k) - 1;
         if (e != 0) {
             const int ae = e < 0 ? -e : e;
             ptr[0] = 'e';
@@ -261,12 +327,11 @@ int qv_itoa(char *str, int32_t value)
     if (nd != 0) {
         *ptr++ = '.';
         if (nd <= 9) {
-            /* F with exactly nd digits, from the right (the division by ten of qv_utoa32). */
+            /* F with exactly nd digits, from the right. */
             for (char *q = ptr + nd; q != ptr;) {
-                const uint32_t qt =
-                    static_cast<uint32_t>((static_cast<uint64_t>(fd) * 0xCCCCCCCDu) >> 35);
-                *--q = static_cast<char>('0' + (fd - (qt << 3) - (qt << 1)));
-                fd = qt;
+                uint32_t rm;
+                fd = qv_div10(fd, rm);
+                *--q = static_cast<char>('0' + rm);
             }
         } else {
             const uint32_t n = nd < frac ? nd : frac;

@@ -7,7 +7,9 @@
 
 #include "quorvel_internal.h"
 
+#include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace previous {
 
@@ -302,6 +304,116 @@ inline int32_t isqrtx(int32_t x, uint32_t frac, qv_rdiv_t *record)
     else
         r = y << -n;
     return static_cast<int32_t>(r);
+}
+
+/* ---- Decimal text: qv_xtoa with its digits in a local buffer, copied out after rounding ---- */
+
+inline int utoa32(char *str, uint32_t uval)
+{
+    const uint32_t u1 = uval | 1u;
+    const uint32_t t = ((32u - static_cast<uint32_t>(__builtin_clz(u1))) * 1233u) >> 12;
+    const uint32_t n = t + (u1 >= qv_pow10_tab[t] ? 1u : 0u);
+    str[n] = '\0';
+    char *p = str + n;
+    do {
+        const uint32_t qt = uval / 10;
+        *--p = static_cast<char>('0' + uval % 10);
+        uval = qt;
+    } while (uval != 0);
+    return static_cast<int>(n);
+}
+
+inline int xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
+{
+    /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
+     * ndigits + 8, is not an int: the text would be longer than an int can count. */
+    const uint32_t nd = static_cast<uint32_t>(ndigits);
+    if (!str) [[unlikely]]
+        return -1;
+    if (frac >= 32) [[unlikely]]
+        return -1;
+    if (nd > static_cast<uint32_t>(INT_MAX - 8)) [[unlikely]]
+        return -1;
+    char *ptr = str;
+
+    if (x == 0) {
+        *ptr++ = '0';
+        if (nd != 0) {
+            *ptr++ = '.';
+            std::memset(ptr, '0', nd);
+            ptr += nd;
+        }
+    } else {
+        uint32_t a = static_cast<uint32_t>(x);
+        if (x < 0) {
+            *ptr++ = '-';
+            a = 0u - a;
+        }
+        const uint32_t k = qv_fracdig_tab[frac];
+        /* The 64-bit shift by frac < 32 in 32-bit halves. */
+        const uint64_t prod = static_cast<uint64_t>(a) * qv_pow10_tab[k];
+        const uint32_t plo = static_cast<uint32_t>(prod), phi = static_cast<uint32_t>(prod >> 32);
+        uint64_t v = (static_cast<uint64_t>(phi >> frac) << 32) | qv_shr64_low(phi, plo, frac);
+        if (k == 10)
+            v += static_cast<uint64_t>(a) << (33 - frac);
+
+        /* buf[0] is a guard digit for a rounding carry; the digits of V follow from buf[1]. A V
+         * of 33 or more bits (below 2^35) is split into V / 10, which fits in 32 bits, and its
+         * last digit V % 10, appended behind the digits of the quotient. */
+        char buf[14];
+        buf[0] = '0';
+        int len;
+        if ((v >> 32) == 0) {
+            len = utoa32(buf + 1, static_cast<uint32_t>(v));
+        } else {
+            const uint64_t q = v / 10;
+            const uint64_t r = v % 10;
+            const int m = utoa32(buf + 1, static_cast<uint32_t>(q));
+            buf[m + 1] = static_cast<char>('0' + r);
+            buf[m + 2] = '\0';
+            len = m + 1;
+        }
+
+        /* Half up on the first dropped digit; a carry may run into the guard, which stops it. */
+        if (nd < static_cast<uint32_t>(len - 1)) {
+            char *d = buf + 1 + nd; /* the last digit shown; the first dropped one follows */
+            if (d[1] >= '5') {
+                while (*d == '9')
+                    *d-- = '0';
+                ++*d;
+            }
+        }
+        const int c = buf[0] - '0'; /* the guard is "0", or "1" after a carry into it */
+        const char *mant = buf + 1 - c;
+
+        *ptr++ = mant[0];
+        if (nd != 0) {
+            /* The known digits behind the leading one, at most 10, then "0" for the places the
+             * truncated value does not have. A byte loop: shorter than a library call. */
+            const uint32_t known = static_cast<uint32_t>(len - 1);
+            const uint32_t n = known < nd ? known : nd;
+            *ptr++ = '.';
+            for (uint32_t i = 0; i < n; ++i)
+                ptr[i] = mant[1 + i];
+            if (n < nd)
+                std::memset(ptr + n, '0', nd - n);
+            ptr += nd;
+        }
+
+        /* -10 <= e <= 9: |e| has a tens digit only when it is 10. */
+        const int e = len + c - static_cast<int>(k) - 1;
+        if (e != 0) {
+            const int ae = e < 0 ? -e : e;
+            ptr[0] = 'e';
+            ptr[1] = "+-"[e < 0];
+            ptr[2] = ae <= 9 ? '0' : '1';
+            ptr[3] = ae <= 9 ? static_cast<char>('0' + ae) : '0';
+            ptr += 4;
+        }
+    }
+
+    *ptr = '\0';
+    return static_cast<int>(ptr - str);
 }
 
 } // namespace previous

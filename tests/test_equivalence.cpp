@@ -6,13 +6,17 @@
 #include "previous_kernels.h"
 #include "quorvel_internal.h"
 #include "sweep.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 using qvtest::FirstMismatch;
 using qvtest::full_sweep;
@@ -128,6 +132,61 @@ TEST(SameBits, Roots)
         expect_same_for_every_word([&](int32_t x, uint32_t f) { return isqrt_new(x, f, part); },
                                    [&](int32_t x, uint32_t f) { return isqrt_old(x, f, part); },
                                    kFracs);
+}
+
+/* qv_xtoa against its previous form, both writing into a buffer of QV_XTOA_BUFSIZE(nd) bytes
+ * plus guard bytes, all prefilled alike: the same return value and the same bytes everywhere, so
+ * the text, its NUL and every untouched byte agree. At every count and ndigits 0..12: arguments
+ * whose V (the truncated decimal integer) sits at and around each power of ten and each
+ * rounding carry (V = 10^j - 10^i / 2), the words at either end, and random words of every bit
+ * length (2^12 per count and ndigits in the test command, 2^22 with QV_SWEEP=full). */
+TEST(SameBits, NormalisedText)
+{
+    FirstMismatch miss;
+    constexpr size_t kGuard = 16;
+    auto one = [&](int32_t x, uint32_t frac, int nd) {
+        const size_t size = QV_XTOA_BUFSIZE(nd) + 2 * kGuard;
+        char got[64], want[64];
+        std::memset(got, 0x5A, size);
+        std::memset(want, 0x5A, size);
+        const int rg = qv_xtoa(got + kGuard, x, frac, nd);
+        const int rw = previous::xtoa(want + kGuard, x, frac, nd);
+        if (rg != rw || std::memcmp(got, want, size) != 0)
+            miss.report("x = " + std::to_string(x) + " @" + std::to_string(frac) + ", " +
+                        std::to_string(nd) + " digits: got \"" + std::string(got + kGuard) +
+                        "\" (" + std::to_string(rg) + "), want \"" + std::string(want + kGuard) +
+                        "\" (" + std::to_string(rw) + ")");
+    };
+    /* The words whose V is near t: x = t 2^frac / 10^k, rounded either way, and neighbours. */
+    auto near = [&](long double t, uint32_t frac, int nd) {
+        const long double xf = t * (long double)(uint64_t{1} << frac) /
+                               (long double)std::pow(10.0L, qv_fracdig_tab[frac]);
+        if (xf > 2147483647.0L)
+            return;
+        const int64_t x0 = static_cast<int64_t>(xf);
+        for (int64_t x = x0 - 2; x <= x0 + 3; ++x)
+            if (x >= 1 && x <= INT32_MAX) {
+                one(static_cast<int32_t>(x), frac, nd);
+                one(static_cast<int32_t>(-x), frac, nd);
+            }
+    };
+    const uint64_t randoms = full_sweep() ? uint64_t{1} << 22 : uint64_t{1} << 12;
+    for (uint32_t frac = 0; frac < 32; ++frac) {
+        for (int nd = 0; nd <= 12; ++nd) {
+            for (int j = 0; j <= 11; ++j) {
+                const long double p = std::pow(10.0L, j);
+                near(p, frac, nd);
+                for (int i = 0; i <= j; ++i)
+                    near(p - std::pow(10.0L, i) / 2, frac, nd);
+            }
+            for (int32_t x : {0, 1, -1, 2, 7, INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1})
+                one(x, frac, nd);
+            qvtest::Rng rng{0x5eed0000u + frac * 16 + static_cast<uint32_t>(nd)};
+            for (uint64_t r = 0; r < randoms && !miss.found(); ++r)
+                one(r & 1 ? rng.spread32() : rng.nexti32(), frac, nd);
+        }
+    }
+    EXPECT_FALSE(miss.found()) << miss.text();
 }
 
 } // namespace
