@@ -70,11 +70,8 @@ int run_report_exhaustive(const Options &opt)
         return kExitIo;
 
     std::string cmd = "qvcalc report --exhaustive";
-    if (opt.fracs_given) {
-        cmd += " --fracs ";
-        for (std::size_t i = 0; i < ro.fracs.size(); ++i)
-            cmd += format(i ? ",%u" : "%u", ro.fracs[i]);
-    }
+    if (opt.fracs_given)
+        cmd += " --fracs " + qvexh::fracs_text(ro.fracs);
     if (!opt.only.empty()) {
         cmd += " --functions ";
         for (std::size_t i = 0; i < ro.functions.size(); ++i)

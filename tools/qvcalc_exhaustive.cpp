@@ -879,6 +879,24 @@ bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, 
     return true;
 }
 
+std::string fracs_text(const std::vector<unsigned> &fracs)
+{
+    std::string out;
+    for (std::size_t i = 0; i < fracs.size();) {
+        std::size_t j = i;
+        while (j + 1 < fracs.size() && fracs[j + 1] == fracs[j] + 1)
+            ++j;
+        out += out.empty() ? "" : ",";
+        if (j - i >= 2)
+            out += fmt("%u-%u", fracs[i], fracs[j]);
+        else
+            for (std::size_t k = i; k <= j; ++k)
+                out += fmt(k == i ? "%u" : ",%u", fracs[k]);
+        i = j + 1;
+    }
+    return out;
+}
+
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -961,24 +979,23 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         const auto it = std::find_if(rows.begin(), rows.end(), [&](const UnaryRow &r) { return r.fn == u && r.frac == f; });
         return it == rows.end() ? nullptr : &*it;
     };
-    std::string list;
-    for (std::size_t i = 0; i < o.fracs.size(); ++i)
-        list += fmt(i ? ", %u" : "%u", o.fracs[i]);
+    const std::string list = fracs_text(o.fracs);
 
     std::string out;
     /* Summary: largest error per function and frac. */
     out += "## One-argument functions: every input\n\n";
-    out += fmt("Every one of the 2^32 arguments at each fraction count (%s), %s on %u threads in all.\n\n",
-               list.c_str(), seconds(unary_secs).c_str(), hw);
+    out += fmt("Every one of the 2^32 arguments of each function at each fraction count %s%s, %s on %u "
+               "threads in all.\n\n",
+               list.c_str(), o.cached_only ? " that the cache holds" : "", seconds(unary_secs).c_str(), hw);
     if (o.cached_only) {
         std::string missing;
         for (const Unary *u : fns) {
-            std::string fr;
+            std::vector<unsigned> lacking;
             for (unsigned f : o.fracs)
                 if (row_at(u, f) == nullptr)
-                    fr += fmt(fr.empty() ? "%u" : ", %u", f);
-            if (!fr.empty())
-                missing += fmt("%s%s (%s)", missing.empty() ? "" : "; ", u->name, fr.c_str());
+                    lacking.push_back(f);
+            if (!lacking.empty())
+                missing += fmt("%s%s %s", missing.empty() ? "" : "; ", u->name, fracs_text(lacking).c_str());
         }
         if (!missing.empty())
             out += "Not run over every input (read from the cache only, which lacks them): " + missing + ".\n\n";

@@ -163,6 +163,9 @@ bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, 
  * bounds broken. */
 std::string exhaustive_report(const ReportOptions &o, int *violations);
 
+/* "0-7,9,16-31": fraction counts with runs of three or more shown as ranges. */
+std::string fracs_text(const std::vector<unsigned> &fracs);
+
 /* The lines of `qvcalc sweep FUNC -f N --all`. */
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads);
 
