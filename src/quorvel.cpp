@@ -1184,7 +1184,7 @@ extern constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab = {{
  *   R adds 2.5 2^(frac - 31) units, and truncating the magnitude to frac bits below 1 unit
  *     (none at frac 31, where R is the result).
  * So |error| < 1.25 + 5.7 2^(frac - 31) below frac 31 (1.29 up to frac 24, 4.1 at 30) and
- * < 5.9 at 31. Over every input the measured worst is 1.24 at frac 8 and 16, 1.27 at 24,
+ * < 5.9 at 31. Over every input the measured worst is 1.25 up to frac 23, 1.27 at 24,
  * 2.87 at 30 and 4.37 at 31 (docs/accuracy.md). */
 int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 {

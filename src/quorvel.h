@@ -182,7 +182,7 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * may come out one unit low (qv_exp10x(1, 0) = 9). e^x and 10^x scale x by log2 e and log2 10
  * held with 32 fraction bits; the exponent is truncated at 2^-32. Where the result fits, it is
  * within -1..+1 units of the exact value rounded toward -inf (e^x: -1..+2), over every input
- * at the fracs docs/accuracy.md lists and on a sample at the others.
+ * at every frac.
  * frac > 31: errno = EDOM, returns -1. No other error; errno is otherwise untouched.
  * Underflow (e <= -32, below one unit) gives 0, however negative x is.
  * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
@@ -197,8 +197,8 @@ QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
  * frac <= 30. ln and log10 scale by ln 2 and log10 2 held with 31 and 32 fraction bits. Where
  * the result fits, it is within -1..+1 units of the exact value rounded toward -inf, except:
  * log2 -1..+2 at frac 30 and -1..+3 at 31; ln -2..+2 at 31; log10 -1..+2 at 30 and 31 (over
- * every input at the fracs docs/accuracy.md lists and on a sample at the others; for log2 up
- * to frac 29 it follows from the mantissa logarithm's -1.96..+2.5 units of 2^-31).
+ * every input at every frac; for log2 up to frac 29 it also follows from the mantissa
+ * logarithm's -1.96..+2.5 units of 2^-31).
  * x <= 0 or frac > 31: errno = EDOM, returns 0. Logarithms below -2^(31 - frac) (tiny x at
  * frac >= 27) wrap: qv_log2x(1, 27) = 671088640, the low 32 bits of -27 * 2^27. */
 QV_API qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac);
@@ -225,8 +225,8 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
  * Every x is accepted; the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10
  * that grows with |x| (below 4e-6 rad at frac 16), and cut to 30 bits of a quarter turn. The
  * error is below 1.25 + 5.7 * 2^(frac - 31) units (1.3 up to frac 24, 4.1 at 30) and 5.9 at
- * frac 31 (the proof is in quorvel.cpp); over every input it stays within 1.25 units at frac 8
- * and 16, 1.27 at 24, 2.87 at 30, and 4.37 (sin) and 3.21 (cos) at 31. At frac 31, cos of
+ * frac 31 (the proof is in quorvel.cpp); over every input it stays within 1.25 units up to
+ * frac 23, 1.27 at 24, 2.87 at 30, and 4.37 (sin) and 3.21 (cos) at 31. At frac 31, cos of
  * angles near 0 is 1.0, which does not fit and wraps to INT32_MIN. frac > 31: errno = EDOM,
  * returns 0. No division. */
 QV_API qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac);
