@@ -100,12 +100,16 @@ std::uint32_t qv_isqrt64(std::uint64_t v);
 /* ---- Decimal text ---- */
 
 /* Writes the decimal digits of uval (no leading zeros, "0" for 0) and a NUL at str, which
- * needs 11 bytes; returns the digit count, 1 to 10. Division by ten is the product with
- * 0xCCCCCCCD = ceil(2^35 / 10) shifted right by 35, exact for every 32-bit uval. */
+ * needs 11 bytes; returns the digit count, 1 to 10. Two digits at a time: division by 100 is
+ * the product with 0x51EB851F = ceil(2^37 / 100) shifted right by 37, exact for every 32-bit
+ * uval. */
 int qv_utoa32(char *str, std::uint32_t uval);
 
 /* Entry k is 10^k modulo 2^32 for k = 0..10; entry 10 is 10^10 - 2^33 = 1410065408. */
 extern const std::array<std::uint32_t, 11> qv_pow10_tab;
+
+/* Entry 2k, 2k + 1: the two decimal digits of k, k = 0..99: the digit pairs of qv_utoa32. */
+extern const std::array<char, 200> qv_digit_pairs_tab;
 
 /* Entry f is the number of decimal places that resolve f fraction bits: the smallest k with
  * 10^k >= 2^f, that is ceil(f * log10 2). */

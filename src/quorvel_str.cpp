@@ -37,6 +37,17 @@ constexpr std::array<uint32_t, 11> make_pow10_tab()
     return t;
 }
 
+/* Entry 2k, 2k + 1: the two decimal digits of k, for k = 0..99 ("00" to "99"). */
+constexpr std::array<char, 200> make_digit_pairs_tab()
+{
+    std::array<char, 200> t{};
+    for (unsigned k = 0; k < 100; ++k) {
+        t[2 * k] = static_cast<char>('0' + k / 10);
+        t[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return t;
+}
+
 constexpr std::array<uint8_t, 32> make_fracdig_tab()
 {
     std::array<uint8_t, 32> t{};
@@ -63,9 +74,13 @@ extern "C" {
 
 extern constexpr std::array<uint32_t, 11> qv_pow10_tab = make_pow10_tab();
 extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
+extern constexpr std::array<char, 200> qv_digit_pairs_tab = make_digit_pairs_tab();
 
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
 static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
+static_assert(qv_digit_pairs_tab[0] == '0' && qv_digit_pairs_tab[1] == '0' &&
+              qv_digit_pairs_tab[198] == '9' && qv_digit_pairs_tab[199] == '9' &&
+              qv_digit_pairs_tab[2 * 47] == '4' && qv_digit_pairs_tab[2 * 47 + 1] == '7');
 
 } // extern "C"
 
@@ -103,17 +118,32 @@ extern "C" {
  * ============================================================================================ */
 
 /* The digit count n comes first, so the digits are written once, least significant first, from
- * str + n - 1 down to str: no reversal pass. The loop runs at least once: 0 gives "0". */
+ * str + n - 1 down to str: no reversal pass. Two digits at a time from the pair table.
+ * Division by 100: 0x51EB851F = ceil(2^37 / 100) exceeds 2^37 / 100 by 28/100, so
+ * uval * 0x51EB851F / 2^37 = uval / 100 + 28 uval / (100 2^37), an excess below 1/100 for every
+ * uval below 2^32: its floor is exactly uval / 100. The last one or two digits need no
+ * division, so 0 gives "0". */
 int qv_utoa32(char *str, uint32_t uval)
 {
     const uint32_t n = qv_decimal_length(uval); /* 1 to 10 digits */
     str[n] = '\0';
     char *p = str + n;
-    do {
-        uint32_t rm;
-        uval = qv_div10(uval, rm);
-        *--p = static_cast<char>('0' + rm);
-    } while (uval != 0);
+    while (uval >= 100) {
+        const uint32_t qt =
+            static_cast<uint32_t>((static_cast<uint64_t>(uval) * 0x51EB851Fu) >> 37);
+        const uint32_t rm = uval - qt * 100u;
+        QV_CHECK(qt == uval / 100 && rm == uval % 100);
+        p -= 2;
+        p[0] = qv_digit_pairs_tab[2 * rm];
+        p[1] = qv_digit_pairs_tab[2 * rm + 1];
+        uval = qt;
+    }
+    if (uval >= 10) {
+        p[-2] = qv_digit_pairs_tab[2 * uval];
+        p[-1] = qv_digit_pairs_tab[2 * uval + 1];
+    } else {
+        p[-1] = static_cast<char>('0' + uval);
+    }
     return static_cast<int>(n);
 }
 
@@ -297,12 +327,11 @@ int qv_itoa(char *str, int32_t value)
     if (nd != 0) {
         *ptr++ = '.';
         if (nd <= 9) {
-            /* F with exactly nd digits, from the right (the division by ten of qv_utoa32). */
+            /* F with exactly nd digits, from the right. */
             for (char *q = ptr + nd; q != ptr;) {
-                const uint32_t qt =
-                    static_cast<uint32_t>((static_cast<uint64_t>(fd) * 0xCCCCCCCDu) >> 35);
-                *--q = static_cast<char>('0' + (fd - (qt << 3) - (qt << 1)));
-                fd = qt;
+                uint32_t rm;
+                fd = qv_div10(fd, rm);
+                *--q = static_cast<char>('0' + rm);
             }
         } else {
             const uint32_t n = nd < frac ? nd : frac;
