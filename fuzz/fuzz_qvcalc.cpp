@@ -11,6 +11,7 @@
  * option first. */
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -120,19 +121,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const long ms = (now.tv_sec - t0.tv_sec) * 1000 + (now.tv_nsec - t0.tv_nsec) / 1000000;
         if (ms > kTimeoutMs) {
             kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
             fault(args, "no answer within 20 s", -1, err);
         }
+        /* libFuzzer's timeout alarm interrupts system calls: EINTR means try again. */
         if (poll(&p, 1, 100) <= 0)
             continue;
         const ssize_t n = read(errpipe[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         err.append(buf, static_cast<std::size_t>(n));
     }
     close(errpipe[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid) {
+        std::fprintf(stderr, "fuzz_qvcalc: waitpid failed: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
 
     if (!WIFEXITED(status))
         fault(args, "killed by a signal", status, err);

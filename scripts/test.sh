@@ -135,9 +135,7 @@ configure_build_test armel "$full" "$armel"
 # Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
 configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
   -DQUORVEL_BUILD_TESTS=ON
-# Thumb-1 has no 32x32->64 multiply, so GCC divides by calling __aeabi_uidiv for the uval / 10
-# of qv_utoa32's consistency check: its machine-code check waits for that check to go.
-configure_build_test armel-thumb-minsizerel "-E ^machine_code$" "$armel" \
+configure_build_test armel-thumb-minsizerel "$full" "$armel" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS=-mthumb -DCMAKE_CXX_FLAGS=-mthumb
 # shellcheck disable=SC2086
 configure_build_test host-gcc-o3-v2 "$cheap" $gcc $notools \

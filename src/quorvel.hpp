@@ -902,12 +902,12 @@ struct std::formatter<qv::fixed<F>, char> {
             const auto digits = ++it;
             it = number(it, end, precision_);
             if (it == digits)
-                bad_spec();
+                bad_format();
         }
         if (it != end && (*it == 'e' || *it == 'f'))
             type_ = *it++;
         if (it != end && *it != '}')
-            bad_spec();
+            bad_format();
         return it;
     }
 
@@ -932,21 +932,21 @@ struct std::formatter<qv::fixed<F>, char> {
     }
 
 private:
-    /* A decimal count, at most 9 digits (a longer one is not a sensible spec). */
+    /* A decimal count, at most 9 digits (a longer one is no sensible width or precision). */
     static constexpr std::format_parse_context::iterator
     number(std::format_parse_context::iterator it, std::format_parse_context::iterator end, int &n)
     {
         for (int digits = 0; it != end && *it >= '0' && *it <= '9'; ++it, ++digits) {
             if (digits == 9)
-                bad_spec();
+                bad_format();
             n = (digits == 0 ? 0 : n * 10) + (*it - '0');
         }
         return it;
     }
 
-    /* An invalid spec: a compile error where the format string is checked at compile time,
+    /* Invalid format options: a compile error where the format string is checked at compile time,
      * std::format_error at run time (or the process stops, without exceptions). */
-    static void bad_spec()
+    static void bad_format()
     {
 #if defined(__cpp_exceptions)
         throw std::format_error("qv::fixed: the format is [[fill]align][width][.precision][e|f]");

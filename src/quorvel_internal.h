@@ -21,6 +21,17 @@ extern "C" void __assert_fail(const char *assertion, const char *file, unsigned 
 #define QV_CHECK(expr) \
     ((expr) ? static_cast<void>(0) : __assert_fail(#expr, __FILE__, __LINE__, __func__))
 
+/* The digit kernels (qv_div10 and the text functions that use it) are ARM code in Thumb-1
+ * builds (ARMv4T/v5TE with -mthumb; the two instruction sets interwork). Thumb-1 has no
+ * 32x32->64 multiply: there the reciprocal product of the division by ten becomes a long
+ * shift-and-add sequence and the check's plain uval / 10 a call of __aeabi_uidiv in every
+ * digit step, where ARM code has one umull for each. Thumb-2 and ARM builds are unchanged. */
+#if defined(__thumb__) && !defined(__thumb2__)
+#define QV_ARM_CODE __attribute__((target("arm")))
+#else
+#define QV_ARM_CODE
+#endif
+
 /* Low word of the 64-bit value hi:lo shifted right by k, 0 <= k <= 31. The bits the high word
  * lends are moved in two steps, (hi << 1) << (31 - k), so that no count reaches 32 (k = 0
  * lends nothing). The 64-bit shifts of the callers reduce to this where k is known below 32. */
@@ -100,16 +111,12 @@ std::uint32_t qv_isqrt64(std::uint64_t v);
 /* ---- Decimal text ---- */
 
 /* Writes the decimal digits of uval (no leading zeros, "0" for 0) and a NUL at str, which
- * needs 11 bytes; returns the digit count, 1 to 10. Two digits at a time: division by 100 is
- * the product with 0x51EB851F = ceil(2^37 / 100) shifted right by 37, exact for every 32-bit
- * uval. */
+ * needs 11 bytes; returns the digit count, 1 to 10. One digit per step, each a division by ten
+ * through a reciprocal product. */
 int qv_utoa32(char *str, std::uint32_t uval);
 
 /* Entry k is 10^k modulo 2^32 for k = 0..10; entry 10 is 10^10 - 2^33 = 1410065408. */
 extern const std::array<std::uint32_t, 11> qv_pow10_tab;
-
-/* Entry 2k, 2k + 1: the two decimal digits of k, k = 0..99: the digit pairs of qv_utoa32. */
-extern const std::array<char, 200> qv_digit_pairs_tab;
 
 /* Entry f is the number of decimal places that resolve f fraction bits: the smallest k with
  * 10^k >= 2^f, that is ceil(f * log10 2). */

@@ -37,17 +37,6 @@ constexpr std::array<uint32_t, 11> make_pow10_tab()
     return t;
 }
 
-/* Entry 2k, 2k + 1: the two decimal digits of k, for k = 0..99 ("00" to "99"). */
-constexpr std::array<char, 200> make_digit_pairs_tab()
-{
-    std::array<char, 200> t{};
-    for (unsigned k = 0; k < 100; ++k) {
-        t[2 * k] = static_cast<char>('0' + k / 10);
-        t[2 * k + 1] = static_cast<char>('0' + k % 10);
-    }
-    return t;
-}
-
 constexpr std::array<uint8_t, 32> make_fracdig_tab()
 {
     std::array<uint8_t, 32> t{};
@@ -61,8 +50,9 @@ constexpr std::array<uint8_t, 32> make_fracdig_tab()
 }
 
 /* The EINVAL exit of the text functions, out of line and cold so that each argument check is a
- * compare and a branch. */
-[[gnu::noinline, gnu::cold]] int fail_einval()
+ * compare and a branch. In the instruction set of its caller qv_xtoa (QV_ARM_CODE), so that a
+ * Thumb-1 build has no interworking stub between them. */
+QV_ARM_CODE [[gnu::noinline, gnu::cold]] int fail_einval()
 {
     errno = EINVAL;
     return -1;
@@ -74,13 +64,9 @@ extern "C" {
 
 extern constexpr std::array<uint32_t, 11> qv_pow10_tab = make_pow10_tab();
 extern constexpr std::array<uint8_t, 32> qv_fracdig_tab = make_fracdig_tab();
-extern constexpr std::array<char, 200> qv_digit_pairs_tab = make_digit_pairs_tab();
 
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);
 static_assert(qv_fracdig_tab[16] == 5 && qv_fracdig_tab[30] == 10 && qv_fracdig_tab[31] == 10);
-static_assert(qv_digit_pairs_tab[0] == '0' && qv_digit_pairs_tab[1] == '0' &&
-              qv_digit_pairs_tab[198] == '9' && qv_digit_pairs_tab[199] == '9' &&
-              qv_digit_pairs_tab[2 * 47] == '4' && qv_digit_pairs_tab[2 * 47 + 1] == '7');
 
 } // extern "C"
 
@@ -100,7 +86,7 @@ inline uint32_t qv_decimal_length(uint32_t uval)
 /* uval / 10, and uval % 10 in rm. 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 =
  * uval / 10 + uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its
  * floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt. */
-inline uint32_t qv_div10(uint32_t uval, uint32_t &rm)
+QV_ARM_CODE inline uint32_t qv_div10(uint32_t uval, uint32_t &rm)
 {
     const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
     const uint32_t qt = static_cast<uint32_t>(prod >> 35);
@@ -118,32 +104,18 @@ extern "C" {
  * ============================================================================================ */
 
 /* The digit count n comes first, so the digits are written once, least significant first, from
- * str + n - 1 down to str: no reversal pass. Two digits at a time from the pair table.
- * Division by 100: 0x51EB851F = ceil(2^37 / 100) exceeds 2^37 / 100 by 28/100, so
- * uval * 0x51EB851F / 2^37 = uval / 100 + 28 uval / (100 2^37), an excess below 1/100 for every
- * uval below 2^32: its floor is exactly uval / 100. The last one or two digits need no
- * division, so 0 gives "0". */
-int qv_utoa32(char *str, uint32_t uval)
+ * str + n - 1 down to str: no reversal pass. One digit per step through qv_div10, whose check
+ * runs for every digit. The loop runs at least once: 0 gives "0". */
+QV_ARM_CODE int qv_utoa32(char *str, uint32_t uval)
 {
     const uint32_t n = qv_decimal_length(uval); /* 1 to 10 digits */
     str[n] = '\0';
     char *p = str + n;
-    while (uval >= 100) {
-        const uint32_t qt =
-            static_cast<uint32_t>((static_cast<uint64_t>(uval) * 0x51EB851Fu) >> 37);
-        const uint32_t rm = uval - qt * 100u;
-        QV_CHECK(qt == uval / 100 && rm == uval % 100);
-        p -= 2;
-        p[0] = qv_digit_pairs_tab[2 * rm];
-        p[1] = qv_digit_pairs_tab[2 * rm + 1];
-        uval = qt;
-    }
-    if (uval >= 10) {
-        p[-2] = qv_digit_pairs_tab[2 * uval];
-        p[-1] = qv_digit_pairs_tab[2 * uval + 1];
-    } else {
-        p[-1] = static_cast<char>('0' + uval);
-    }
+    do {
+        uint32_t rm;
+        uval = qv_div10(uval, rm);
+        *--p = static_cast<char>('0' + rm);
+    } while (uval != 0);
     return static_cast<int>(n);
 }
 
@@ -179,7 +151,7 @@ int qv_itoa(char *str, int32_t value)
  * or the "1" a carry left in the guard, behind which all shown digits are "0") and D[1] the
  * point. s <= ndigits + 1 keeps every write inside the text: D[0..ndigits + 1] is the mantissa,
  * and for ndigits = 0, D[1] is the exponent's "e" or the NUL. */
-[[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
+QV_ARM_CODE [[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
 {
     /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
      * ndigits + 8, is not an int: the text would be longer than an int can count. */
@@ -296,7 +268,8 @@ int qv_itoa(char *str, int32_t value)
  *    (each product moves the lowest set bit up one place), so min(d, frac) are computed and the
  *    rest are "0". A round-up never carries out of the decimals: it would need
  *    r / 2^32 >= 1 - 10^-d / 2, but r <= 2^32 - 2, and 2^-31 > 10^-10 / 2. */
-[[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals)
+QV_ARM_CODE [[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac,
+                                             int decimals)
 {
     /* A negative count and every count whose QV_XTOA_FIXED_BUFSIZE is not an int. */
     const uint32_t nd = static_cast<uint32_t>(decimals);
@@ -410,6 +383,24 @@ inline uint32_t word_bits(uint32_t a, uint32_t frac)
     return fail_errno(ERANGE, neg ? INT32_MIN : INT32_MAX);
 }
 
+/* ceil(n / 9) = floor((n + 8) / 9) for the decimal count 1 <= n <= K = frac + 1 <= 32, as
+ * (n + 8) * 57 >> 9: 57 / 512 = 1/9 + 1/4608, so for m = n + 8 = 9q + r (r <= 8) the product is
+ * q + r/9 + m/4608 with r/9 + m/4608 < 8/9 + 512/4608 = 1 for every m below 512: its floor
+ * is q. No division: ARMv5TE has no divide instruction and would call a helper. */
+constexpr uint32_t words_of_nine(uint32_t n)
+{
+    return ((n + 8u) * 57u) >> 9;
+}
+
+constexpr bool words_of_nine_exact()
+{
+    for (uint32_t n = 1; n <= 32; ++n)
+        if (words_of_nine(n) != (n + 8u) / 9u)
+            return false;
+    return true;
+}
+static_assert(words_of_nine_exact());
+
 /* Any text: the len digits from d0 (a "." at dot is stepped over, dot may be null), the point
  * before digit index `point` (the exponent applied; -64 <= point <= len + 64). Digits outside
  * 0..len-1 are zeros. */
@@ -442,7 +433,7 @@ inline uint32_t word_bits(uint32_t a, uint32_t frac)
         if (jend > j) {
             /* The decimals in reach as nw words of 9, the last one padded with zeros; words
              * wholly before decimal j (leading zeros) stay 0. */
-            const uint32_t nw = (static_cast<uint32_t>(jend) + 8u) / 9u;
+            const uint32_t nw = words_of_nine(static_cast<uint32_t>(jend));
             uint32_t w[4] = {0, 0, 0, 0};
             for (uint32_t k = 0; k < nw; ++k) {
                 const ptrdiff_t wend = static_cast<ptrdiff_t>(9 * (k + 1));

@@ -47,7 +47,7 @@ long double wrapped_error(int32_t got, long double exact)
 
 /* ---- Tables: each one's stated bound (units of 2^-32), through the library's evaluation ---- */
 
-struct TableSpec {
+struct TableRule {
     const char *name;
     uint32_t id, rows;
     long double width, bound;
@@ -70,7 +70,7 @@ long double acos_k(long double z)
  * loses a few bits next to z = 0 on a 64-bit long double only: its slack covers that. */
 TEST(AngleTables, StatedErrorBounds)
 {
-    const TableSpec specs[] = {
+    const TableRule rules[] = {
         {"atan", 0, 32, 1.0L / 32, 0.40L, [](long double t) { return std::atan(t); }},
         {"asin", 1, 33, 1.0L / 64, 0.30L, [](long double s) { return std::asin(s); }},
         {"tan", 2, 32, 1.0L / 64, 0.55L, [](long double w) { return std::tan(w * kPi / 2); }},
@@ -81,7 +81,7 @@ TEST(AngleTables, StatedErrorBounds)
      * 2^-53 relative: 2^-21 units, plus the cancellations of the acos factor. */
     const long double slack = sizeof(long double) > sizeof(double) ? 0.002L : 0.02L;
     Rng rng(41);
-    for (const TableSpec &t : specs) {
+    for (const TableRule &t : rules) {
         long double worst = 0;
         for (uint32_t row = 0; row < t.rows; ++row) {
             auto check = [&](uint32_t h) {

@@ -148,8 +148,8 @@ def grid(points):
     return sorted(pts)
 
 
-def build(spec, points):
-    name, f, w, nrows, n, zero, bound, what = spec
+def build(row, points):
+    name, f, w, nrows, n, zero, bound, what = row
     rows = [fit_segment(f, i * w, w, n) for i in range(nrows)]
     e1, sh = scales(rows, n)
     words = [quantise(r, n, e1, sh) for r in rows]
@@ -196,8 +196,8 @@ def main():
     check = "--check" in sys.argv
     points = 1024 if check else 8192
     ok = True
-    for spec in TABLES:
-        t = build(spec, points)
+    for row in TABLES:
+        t = build(row, points)
         if not check:
             emit(t)
         print(f"// {t['name']}: E1 {t['e1']} SH {t['sh']} worst {t['worst']:.4f} at {t['at']}",
