@@ -11,18 +11,14 @@
 #include <cstdint>
 
 using qvtest::kErrnoSentinel;
+using qvtest::kPi;
+using qvtest::neg;
 using qvtest::Rng;
 
 namespace {
 
 constexpr int32_t kMin = INT32_MIN;
 constexpr int32_t kMax = INT32_MAX;
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
-
-int32_t neg(int32_t r)
-{
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(r));
-}
 
 /* The kernel's reduced angle in quarter turns, 30 fraction bits (2/pi as A2F9836E / 2^33). */
 uint32_t quarter_turns(uint32_t mag, uint32_t frac)

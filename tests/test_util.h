@@ -26,6 +26,14 @@ struct Rng : qvtool::SplitMix64 {
 /* errno is set to this before calls that must not touch it. */
 constexpr int kErrnoSentinel = 12345;
 
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+
+/* -r in 32-bit two's complement (INT32_MIN stays), without signed overflow. */
+inline std::int32_t neg(std::int32_t r)
+{
+    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(r));
+}
+
 } // namespace qvtest
 
 #endif

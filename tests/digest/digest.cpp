@@ -135,6 +135,32 @@ template <class Fn> void section(const char *name, std::uint64_t seed, Fn body)
     sections.push_back({name, h.h});
 }
 
+/* The sweep of a function of (a, b, count): edge pairs and 1500 random pairs at every count
+ * 0..130. For a divisor (divide = true) the zero edge is skipped and a random zero becomes 3. */
+void scaled_sweep(Fnv &h, Rng &rng, qv_fixed_t (*op)(qv_fixed_t, qv_fixed_t, std::uint32_t),
+                  bool divide)
+{
+    const std::vector<std::int32_t> edges = edge_values();
+    for (std::uint32_t f = 0; f <= 130; ++f) {
+        for (std::size_t i = 0; i < edges.size(); i += 5)
+            for (std::size_t j = divide ? 1 : 0; j < edges.size(); j += 5) {
+                errno = kSentinel;
+                h.i32(op(edges[i], edges[j], f));
+                after_call(h);
+            }
+        for (int i = 0; i < 1500; ++i) {
+            const std::int32_t a = rng.spread();
+            std::int32_t b = rng.spread();
+            if (divide && b == 0)
+                b = 3;
+            errno = kSentinel;
+            h.i32(op(a, b, f));
+            after_call(h);
+        }
+    }
+}
+
+
 /* f(x, frac) -> fixed, for every frac and x; errno folded after each call. */
 template <class Fn> void unary(const char *name, std::uint64_t seed, Fn fn, int nrandom = 1200)
 {
@@ -221,44 +247,8 @@ void sweep()
     });
 
     /* ---- Multiply, divide, reciprocal ---- */
-    section("qv_mulx", 8, [](Fnv &h, Rng &rng) {
-        const std::vector<std::int32_t> edges = edge_values();
-        for (std::uint32_t f = 0; f <= 130; ++f) {
-            for (std::size_t i = 0; i < edges.size(); i += 5)
-                for (std::size_t j = 0; j < edges.size(); j += 5) {
-                    errno = kSentinel;
-                    h.i32(qv_mulx(edges[i], edges[j], f));
-                    after_call(h);
-                }
-            for (int i = 0; i < 1500; ++i) {
-                const std::int32_t a = rng.spread();
-                const std::int32_t b = rng.spread();
-                errno = kSentinel;
-                h.i32(qv_mulx(a, b, f));
-                after_call(h);
-            }
-        }
-    });
-    section("qv_divx", 9, [](Fnv &h, Rng &rng) {
-        const std::vector<std::int32_t> edges = edge_values();
-        for (std::uint32_t f = 0; f <= 130; ++f) {
-            for (std::size_t i = 0; i < edges.size(); i += 5)
-                for (std::size_t j = 1; j < edges.size(); j += 5) {
-                    errno = kSentinel;
-                    h.i32(qv_divx(edges[i], edges[j], f));
-                    after_call(h);
-                }
-            for (int i = 0; i < 1500; ++i) {
-                const std::int32_t a = rng.spread();
-                std::int32_t b = rng.spread();
-                if (b == 0)
-                    b = 3;
-                errno = kSentinel;
-                h.i32(qv_divx(a, b, f));
-                after_call(h);
-            }
-        }
-    });
+    section("qv_mulx", 8, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_mulx, false); });
+    section("qv_divx", 9, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_divx, true); });
     /* ---- Saturating add, subtract, multiply, divide ---- */
     section("qv_addx_sat_subx_sat", 140, [](Fnv &h, Rng &rng) {
         const std::vector<std::int32_t> xs = values(rng, 60);
@@ -271,44 +261,8 @@ void sweep()
             }
     });
     /* The same operands as the wrapping twins' sweeps above (the same seeds and edges). */
-    section("qv_mulx_sat", 8, [](Fnv &h, Rng &rng) {
-        const std::vector<std::int32_t> edges = edge_values();
-        for (std::uint32_t f = 0; f <= 130; ++f) {
-            for (std::size_t i = 0; i < edges.size(); i += 5)
-                for (std::size_t j = 0; j < edges.size(); j += 5) {
-                    errno = kSentinel;
-                    h.i32(qv_mulx_sat(edges[i], edges[j], f));
-                    after_call(h);
-                }
-            for (int i = 0; i < 1500; ++i) {
-                const std::int32_t a = rng.spread();
-                const std::int32_t b = rng.spread();
-                errno = kSentinel;
-                h.i32(qv_mulx_sat(a, b, f));
-                after_call(h);
-            }
-        }
-    });
-    section("qv_divx_sat", 9, [](Fnv &h, Rng &rng) {
-        const std::vector<std::int32_t> edges = edge_values();
-        for (std::uint32_t f = 0; f <= 130; ++f) {
-            for (std::size_t i = 0; i < edges.size(); i += 5)
-                for (std::size_t j = 1; j < edges.size(); j += 5) {
-                    errno = kSentinel;
-                    h.i32(qv_divx_sat(edges[i], edges[j], f));
-                    after_call(h);
-                }
-            for (int i = 0; i < 1500; ++i) {
-                const std::int32_t a = rng.spread();
-                std::int32_t b = rng.spread();
-                if (b == 0)
-                    b = 3;
-                errno = kSentinel;
-                h.i32(qv_divx_sat(a, b, f));
-                after_call(h);
-            }
-        }
-    });
+    section("qv_mulx_sat", 8, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_mulx_sat, false); });
+    section("qv_divx_sat", 9, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_divx_sat, true); });
     /* The record producers: result, errno and record; a null record once per argument pair. */
     auto with_record = [](const char *name, std::uint64_t seed,
                           qv_fixed_t (*fn)(qv_fixed_t, std::uint32_t, qv_rdiv_t *)) {
