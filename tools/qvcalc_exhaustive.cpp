@@ -244,30 +244,19 @@ void merge(Stats &a, const Stats &b)
         a.at_b = b.at_b;
         a.at_exact = b.at_exact;
     }
-    if (a_empty || better(b.min_err, a.min_err, b.min_err_at, a.min_err_at, false)) {
-        a.min_err = b.min_err;
-        a.min_err_at = b.min_err_at;
-    }
-    if (a_empty || better(b.max_err, a.max_err, b.max_err_at, a.max_err_at, true)) {
-        a.max_err = b.max_err;
-        a.max_err_at = b.max_err_at;
-    }
-    if (a_empty || better(b.min_floor, a.min_floor, b.min_floor_at, a.min_floor_at, false)) {
-        a.min_floor = b.min_floor;
-        a.min_floor_at = b.min_floor_at;
-    }
-    if (a_empty || better(b.max_floor, a.max_floor, b.max_floor_at, a.max_floor_at, true)) {
-        a.max_floor = b.max_floor;
-        a.max_floor_at = b.max_floor_at;
-    }
-    if (a_empty || better(b.min_trunc, a.min_trunc, b.min_trunc_at, a.min_trunc_at, false)) {
-        a.min_trunc = b.min_trunc;
-        a.min_trunc_at = b.min_trunc_at;
-    }
-    if (a_empty || better(b.max_trunc, a.max_trunc, b.max_trunc_at, a.max_trunc_at, true)) {
-        a.max_trunc = b.max_trunc;
-        a.max_trunc_at = b.max_trunc_at;
-    }
+    /* Each extreme with the input where it was reached. */
+    const auto keep = [&](auto &value, auto &at, auto b_value, auto b_at, bool largest) {
+        if (a_empty || better(b_value, value, b_at, at, largest)) {
+            value = b_value;
+            at = b_at;
+        }
+    };
+    keep(a.min_err, a.min_err_at, b.min_err, b.min_err_at, false);
+    keep(a.max_err, a.max_err_at, b.max_err, b.max_err_at, true);
+    keep(a.min_floor, a.min_floor_at, b.min_floor, b.min_floor_at, false);
+    keep(a.max_floor, a.max_floor_at, b.max_floor, b.max_floor_at, true);
+    keep(a.min_trunc, a.min_trunc_at, b.min_trunc, b.min_trunc_at, false);
+    keep(a.max_trunc, a.max_trunc_at, b.max_trunc, b.max_trunc_at, true);
 }
 
 namespace {
