@@ -55,6 +55,35 @@ QV_API extern const int32_t qv_minor;   /* 4 */
 #define QV_ITOA_BUFSIZE 12
 #define QV_XTOA_BUFSIZE(ndigits) ((ndigits) > 0 ? (ndigits) + 8 : 7)
 #define QV_XTOA_FIXED_BUFSIZE(decimals) ((decimals) > 0 ? (decimals) + 13 : 12)
+#define QV_XTOA_SHORT_BUFSIZE 14
+
+/* QV_C(value, frac): the word qv_dtox(value, frac) gives, as a constant expression usable in
+ * static initializers (C99 and C++): value * 2^frac rounded to nearest, ties away from zero,
+ * each step in double precision as qv_dtox does it (the casts to double drop any excess
+ * precision of the evaluation). frac is 0 to 31; value is evaluated several times, so write a
+ * constant:  static const qv_fixed_t gain = QV_C(0.75, 16);   (49152)
+ * A value that does not fit (qv_dtox would saturate; NaN too) is a compile error wherever a
+ * constant is required: the initializer then reads qv_c_value_does_not_fit_the_format, which
+ * is declared but never defined (in other places it is a link error naming it). */
+extern const int qv_c_value_does_not_fit_the_format;
+#ifdef __cplusplus
+#define QV_C_SCALED_(value, frac)                                                                \
+    static_cast<double>(static_cast<double>(value) * static_cast<double>(1UL << (frac)) +        \
+                        ((value) > 0 ? 0.5 : -0.5))
+#define QV_C(value, frac)                                                                        \
+    static_cast<qv_fixed_t>(QV_C_SCALED_(value, frac) > -2147483649.0 &&                         \
+                                    QV_C_SCALED_(value, frac) < 2147483648.0                     \
+                                ? QV_C_SCALED_(value, frac)                                      \
+                                : static_cast<double>(qv_c_value_does_not_fit_the_format))
+#else
+#define QV_C_SCALED_(value, frac)                                                                \
+    ((double)((double)(value) * (double)(1UL << (frac)) + ((value) > 0 ? 0.5 : -0.5)))
+#define QV_C(value, frac)                                                                        \
+    ((qv_fixed_t)(QV_C_SCALED_(value, frac) > -2147483649.0 &&                                   \
+                          QV_C_SCALED_(value, frac) < 2147483648.0                               \
+                      ? QV_C_SCALED_(value, frac)                                                \
+                      : (double)qv_c_value_does_not_fit_the_format))
+#endif
 
 /* ---- Value model: integers, fraction counts, rounding, add and subtract --------------------
  * These never check their counts and never touch errno. A 32-bit shift count is taken modulo
@@ -319,6 +348,20 @@ QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
  * every x at every frac by tools/roundtrip_check). Fewer places are coarser than 2^-frac, so
  * two values share a text. */
 QV_API int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals);
+/* Writes x / 2^frac as the shortest plain decimal that qv_atox(text, NULL, frac) reads back as
+ * x: ["-"]digits["." digits], at least one digit before the point, no exponent, no trailing
+ * zero. Of the texts of that length, the one nearest the exact value; of two equally near
+ * (one ends in ...x5 exactly between them), the one away from zero. So it is the text of
+ * qv_xtoa_fixed with the fewest places that read back (never more than that round trip
+ * needs, ceil(frac log10 2)), and a text reads back as the word it was written from:
+ *   (49152, 16) "0.75"   (1, 16) "0.00002"   (7, 3) "0.9"   (1, 2) "0.3" (0.25: a tie)
+ *   (-629146, 16) "-9.6"   (0, 5) "0"   (INT32_MIN, 0) "-2147483648"
+ * Exact for every word at every count (checked over all of them by tools/check/xtoa_short_check);
+ * no float, no division, bounded stack. Writes exactly the text and one NUL, touching no byte
+ * behind it; needs QV_XTOA_SHORT_BUFSIZE bytes. Returns the length without the NUL (1..13).
+ * Errors, found before anything is written: str = NULL, frac > 31 (unsigned): errno = EINVAL,
+ * returns -1. */
+QV_API int qv_xtoa_short(char *str, qv_fixed_t x, uint32_t frac);
 /* Reads a decimal number as strtol reads an integer: leading white space (of the C locale),
  * an optional sign, digits with an optional "." (at least one digit in all), then optionally
  * "e" or "E", an optional sign and digits (without digits the "e" is not part of the number).
