@@ -168,6 +168,11 @@ template <auto F> uint32_t X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uint32
     char buf[QV_XTOA_BUFSIZE(6)];
     return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d), kFrac, 6) + buf[1]);
 }
+template <auto F> uint32_t X_FRAC_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE];
+    return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d), kFrac) + buf[1]);
+}
 /* The text's index carries the dependency (d is 0). */
 template <auto F> uint32_t TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.txt[i + d], nullptr, kFrac)); }
 template <auto F> uint32_t X_FRAC_TO_INT(const Args &s, std::size_t i, uint32_t d) { return X_FRAC<F>(s, i, d); }
@@ -205,6 +210,15 @@ template <auto C> uint32_t cp_X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uin
     } else {
         char buf[32];
         return static_cast<uint32_t>(C(buf, sizeof buf, dep(s.fa[i], d), 6) + buf[1]);
+    }
+}
+template <auto C> uint32_t cp_X_FRAC_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    if constexpr (is_none<C>) {
+        return 0;
+    } else {
+        char buf[32];
+        return static_cast<uint32_t>(C(buf, sizeof buf, dep(s.fa[i], d)) + buf[1]);
     }
 }
 template <auto C> uint32_t cp_TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(s.txt[i + d], nullptr)); }

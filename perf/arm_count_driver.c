@@ -112,6 +112,8 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define CALL_INT_TO_TEXT(f, s) sink_i = f(text, s->a[i])
 #define CP_INT_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->a[i])
 #define CALL_X_FRAC_N_TO_TEXT(f, s) sink_i = f(text, s->a[i], FRAC, 6)
+#define CALL_X_FRAC_TO_TEXT(f, s) sink_i = f(text, s->a[i], FRAC)
+#define CP_X_FRAC_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->fa[i])
 #define CALL_TEXT_FRAC(f, s) sink_i = f(s->txt[i], NULL, FRAC)
 #define CP_TEXT_FRAC(c, s) sink_f = c(s->txt[i], NULL)
 #define CP_X_FRAC_N_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->fa[i], 6)
@@ -135,6 +137,7 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define LABEL_X_FRAC_Y_FRAC LABEL_X_FRAC
 #define LABEL_INT_TO_TEXT LABEL_X_FRAC
 #define LABEL_TEXT_FRAC LABEL_X_FRAC
+#define LABEL_X_FRAC_TO_TEXT LABEL_X_FRAC
 
 /* Per row: the function's measurement and the counterpart's. */
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \

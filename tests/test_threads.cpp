@@ -100,6 +100,13 @@ template <auto F> std::uint64_t call_X_FRAC_N_TO_TEXT(const In &i)
     return text(buf, sizeof buf, F(buf, i.a, i.f, i.nd));
 }
 
+template <auto F> std::uint64_t call_X_FRAC_TO_TEXT(const In &i)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE + 8];
+    std::memset(buf, '#', sizeof buf);
+    return text(buf, sizeof buf, F(buf, i.a, i.f));
+}
+
 /* The text of a value (qv_xtoa_fixed with the input's own counts), read back. */
 template <auto F> std::uint64_t call_TEXT_FRAC(const In &i)
 {

@@ -36,8 +36,8 @@ int main()
     const std::string text = n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
     std::ostringstream os;
     os.precision(3);
-    os << three;
-    if (text != "3.000" || qv::to_string(three, 3) != text || os.str() != text)
+    os << std::scientific << three << ' ' << std::defaultfloat << q16(0.75);
+    if (text != "3.000" || qv::to_string(three, 3) != text || os.str() != text + " 0.75")
         bad |= 8;
 
     std::printf("consumer (C++): %s\n", bad ? "FAILED" : "ok");

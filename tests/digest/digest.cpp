@@ -475,6 +475,22 @@ void sweep()
         h.i32(qv_xtoa_fixed(nullptr, 5, 16, 3));
         after_call(h);
     });
+    section("qv_xtoa_short", 46, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 600);
+        char buf[QV_XTOA_SHORT_BUFSIZE + 8];
+        for (std::uint32_t f : fracs())
+            for (std::int32_t x : xs) {
+                std::memset(buf, 0xA5, sizeof buf);
+                errno = kSentinel;
+                h.i32(qv_xtoa_short(buf, x, f));
+                after_call(h);
+                for (char c : buf)
+                    h.byte(static_cast<std::uint8_t>(c));
+            }
+        errno = kSentinel;
+        h.i32(qv_xtoa_short(nullptr, 5, 16));
+        after_call(h);
+    });
     /* Texts of every shape: white space, signs, 1 to 40 digits with or without a point,
      * exponents near and far, characters that end the number; result, errno and the end offset
      * at every count (the counts out of range too). */

@@ -285,6 +285,20 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     }
 };
 
+template <> struct Call<Shape::X_FRAC_TO_TEXT> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        char buf[QV_XTOA_SHORT_BUFSIZE + 1] = {};
+        const int n = traced(o.err, [&] { return F(buf, in[0].raw, c.f); });
+        if (n >= 0 && n < QV_XTOA_SHORT_BUFSIZE)
+            o.text.assign(buf, static_cast<std::size_t>(n));
+        o.raw = n;
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+
 /* The text as given; the exact value as long double tells it, for the error shown. */
 template <> struct Call<Shape::TEXT_FRAC> {
     template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
@@ -370,6 +384,10 @@ const ShapeInfo &shape_info(Shape s)
     }
     case Shape::X_FRAC_N_TO_TEXT: {
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_TO_TEXT: {
+        static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac};
         return i;
     }
     case Shape::TEXT_FRAC: {
