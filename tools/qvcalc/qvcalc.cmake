@@ -9,7 +9,9 @@ target_include_directories(qvcalc PRIVATE ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDE
 target_link_libraries(qvcalc PRIVATE quorvel Threads::Threads)
 # The installed program finds the library beside it (bin/../lib), wherever the prefix is moved.
 set_target_properties(qvcalc PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-install(TARGETS qvcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUORVEL_INSTALL)
+  install(TARGETS qvcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(NOT QUORVEL_BUILD_TESTS)
   return()
