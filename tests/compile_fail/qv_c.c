@@ -24,5 +24,5 @@ static QV_TEST_CONSTANT qv_fixed_t table[] = {
 int qv_c_table_size(void);
 int qv_c_table_size(void)
 {
-    return sizeof table / sizeof table[0] > 0;
+    return table[0] == 98304 && sizeof table / sizeof table[0] >= 5;
 }
