@@ -15,7 +15,8 @@ Errors: over arrays every element is computed and the result's errno array says,
 which errno the library set (0: untouched); with scalar arguments the plain value comes back and
 a QuorvelError (errno, errname) is raised where the library set errno. Optional outputs are
 asked for by name: invx(x, frac, record=True) adds the qv_rdiv_t record as (mant, shift), which
-rdivx(a, record) takes; atox(text, frac, end=True) adds the offset behind the number. Text
+rdivx(a, record) takes; atox(text, frac, end=True) adds the offset behind the number
+(an optional output not asked for is None in the array result). Text
 results are str arrays. The exported data: version, minor, xtof_tab, xtod_tab.
 
 Fixed(value, frac) is an array type that carries its fraction count; its operators and methods

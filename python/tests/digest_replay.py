@@ -194,6 +194,7 @@ def f32_bits(b):
     return np.asarray(b, np.uint32).view(np.float32)
 
 
+@np.errstate(invalid="ignore", over="ignore")  # NaN and out-of-range casts, as the program's
 def float_inputs(rng, single):
     v = [0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 1.0, -1.0, 3.0e9, -3.0e9, 1.0e38, -1.0e38,
          32768.0, -32768.0, 32767.5, 8388609.0, 0.4999999701976776, 0.49999999999999994]
@@ -218,6 +219,7 @@ def float_inputs(rng, single):
     return np.concatenate([head, fb, db, tail])
 
 
+@np.errstate(invalid="ignore", over="ignore")
 def conversion(fn, seed, single):
     h, rng = Fnv(), Rng(seed)
     vs = float_inputs(rng, single)
