@@ -14,6 +14,13 @@
 
 #include <stdint.h>
 
+/* A value conversion that C++ users' -Wold-style-cast accepts. */
+#ifdef __cplusplus
+#define QVI_CAST(type, v) static_cast<type>(v)
+#else
+#define QVI_CAST(type, v) ((type)(v))
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -21,7 +28,7 @@ extern "C" {
 /* value * 2^frac, low 32 bits (qv_itox). */
 static inline qv_fixed_t qvi_itox(int32_t value, uint32_t frac)
 {
-    return (qv_fixed_t)((uint32_t)value << (frac & 31u));
+    return QVI_CAST(qv_fixed_t, QVI_CAST(uint32_t, value) << (frac & 31u));
 }
 
 /* floor(x / 2^frac) (qv_xtoi, qv_floorx): an arithmetic shift. */
@@ -54,8 +61,8 @@ static inline int32_t qvi_roundx(qv_fixed_t x, uint32_t frac)
  * frac mod 64. */
 static inline int32_t qvi_ceilx(qv_fixed_t x, uint32_t frac)
 {
-    const int64_t s = (int64_t)x + (int64_t)((1u << (frac & 31u)) - 1u);
-    return (int32_t)(uint32_t)(uint64_t)(s >> (frac & 63u));
+    const int64_t s = QVI_CAST(int64_t, x) + QVI_CAST(int64_t, (1u << (frac & 31u)) - 1u);
+    return QVI_CAST(int32_t, QVI_CAST(uint32_t, QVI_CAST(uint64_t, s >> (frac & 63u))));
 }
 
 /* x with to_frac fraction bits (qv_xtox): narrowing rounds to nearest, ties toward +inf, by
@@ -64,18 +71,18 @@ static inline qv_fixed_t qvi_xtox(qv_fixed_t x, uint32_t from_frac, uint32_t to_
 {
     if (to_frac < from_frac)
         return qvi_round_shift_(x, ((from_frac - to_frac - 1u) & 31u) + 1u);
-    return (qv_fixed_t)((uint32_t)x << ((to_frac - from_frac) & 31u));
+    return QVI_CAST(qv_fixed_t, QVI_CAST(uint32_t, x) << ((to_frac - from_frac) & 31u));
 }
 
 /* a + b and a - b modulo 2^32 (qv_addx, qv_subx). */
 static inline qv_fixed_t qvi_addx(qv_fixed_t a, qv_fixed_t b)
 {
-    return (qv_fixed_t)((uint32_t)a + (uint32_t)b);
+    return QVI_CAST(qv_fixed_t, QVI_CAST(uint32_t, a) + QVI_CAST(uint32_t, b));
 }
 
 static inline qv_fixed_t qvi_subx(qv_fixed_t a, qv_fixed_t b)
 {
-    return (qv_fixed_t)((uint32_t)a - (uint32_t)b);
+    return QVI_CAST(qv_fixed_t, QVI_CAST(uint32_t, a) - QVI_CAST(uint32_t, b));
 }
 
 /* a * b / 2^frac from the exact 64-bit product, nearest, ties toward +inf, wrapping (qv_mulx):
@@ -85,24 +92,26 @@ static inline qv_fixed_t qvi_subx(qv_fixed_t a, qv_fixed_t b)
  * all in 32-bit words (the sum wraps as the result does). Larger counts shift the product. */
 static inline qv_fixed_t qvi_mulx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
-    const int64_t p = (int64_t)a * b;
+    const int64_t p = QVI_CAST(int64_t, a) * b;
     const uint32_t s = frac - 1u;
     if (s < 32u) {
-        const uint32_t lo = (uint32_t)(uint64_t)p;
-        const uint32_t hi = (uint32_t)((uint64_t)p >> 32);
+        const uint32_t lo = QVI_CAST(uint32_t, QVI_CAST(uint64_t, p));
+        const uint32_t hi = QVI_CAST(uint32_t, QVI_CAST(uint64_t, p) >> 32);
         const uint32_t t = lo >> s;
-        return (qv_fixed_t)((hi << (31u - s)) + (t >> 1) + (t & 1u));
+        return QVI_CAST(qv_fixed_t, (hi << (31u - s)) + (t >> 1) + (t & 1u));
     }
     if (frac == 0)
-        return (qv_fixed_t)(uint32_t)(uint64_t)p;
+        return QVI_CAST(qv_fixed_t, QVI_CAST(uint32_t, QVI_CAST(uint64_t, p)));
     {
         const int64_t t = (p >> (s & 63u)) + 1;
-        return (qv_fixed_t)(uint32_t)(uint64_t)(t >> 1);
+        return QVI_CAST(qv_fixed_t, QVI_CAST(uint32_t, QVI_CAST(uint64_t, t >> 1)));
     }
 }
 
 #ifdef __cplusplus
 }
 #endif
+
+#undef QVI_CAST
 
 #endif /* QUORVEL_INLINE_H */
