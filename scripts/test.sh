@@ -15,6 +15,9 @@
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
 # built without that runtime); the build-type ones skip the install and subproject tests and
 # the tools, which do not depend on the build type of the library.
+# Host builds that find Debian's python3 with NumPy also run the Python package's tests (ctest
+# python, example_lowpass); after the armel build the low-pass example's Python model is checked
+# word for word against its C loop built for armel and run under qemu-arm.
 # Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
 # and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
 # libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
@@ -52,6 +55,11 @@ ensure_tools() {
   [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
+  # The Python package's tests and example run on Debian's interpreter and modules.
+  have /usr/bin/python3 || need+=(python3)
+  /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
+  /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3-matplotlib)
   [ ${#need[@]} -eq 0 ] && return 0
   mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++') # qemu-user comes twice
 
@@ -124,6 +132,20 @@ arm_counts() {
   fi
 }
 
+# The low-pass example: its Python model (on the host-gcc build's package) against its C loop
+# built for armel and run under qemu-arm, word for word.
+lowpass_armel() {
+  if ! command -v arm-linux-gnueabi-gcc >/dev/null 2>&1 || ! command -v qemu-arm >/dev/null 2>&1
+  then
+    echo "=== low-pass example on armel SKIPPED: no armel toolchain (arm-linux-gnueabi-gcc, qemu-arm)"
+    return 0
+  fi
+  echo "=== low-pass example: Python model against the armel C loop under qemu-arm"
+  QUORVEL_SHIM="$out/host-gcc/python/_quorvel_shim.so" PYTHONPATH="$root/python" \
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/python/examples/lowpass.py" \
+    --c-program "$out/armel/python/quorvel_lowpass" --emulator "qemu-arm -L /usr/arm-linux-gnueabi"
+}
+
 ensure_tools
 mkdir -p "$out"
 full="" cheap="-E ^(install_consumer|subproject)$" notools=-DQUORVEL_BUILD_TOOLS=OFF
@@ -136,6 +158,7 @@ configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "$full" "$armel"
+lowpass_armel
 # Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
 configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
   -DQUORVEL_BUILD_TESTS=ON
