@@ -151,6 +151,33 @@ qv_fixed_t qv_subx(qv_fixed_t a, qv_fixed_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+/* The wrapping results of qv_xtox, qv_addx and qv_subx, and whether they wrapped: widening by
+ * k places loses a bit exactly when shifting back does not restore x; the sum wraps exactly
+ * when a and b share a sign that it lacks, the difference when a and b differ in sign and it
+ * differs from a. */
+int qv_xtox_ovf(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac, qv_fixed_t *result)
+{
+    *result = qv_xtox(x, from_frac, to_frac);
+    if (to_frac < from_frac)
+        return 0; /* rounding to fewer places never leaves the range */
+    return (*result >> ((to_frac - from_frac) & 31)) != x;
+}
+
+int qv_addx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result)
+{
+    const uint32_t s = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+    *result = static_cast<int32_t>(s);
+    return static_cast<int>(((static_cast<uint32_t>(a) ^ s) & (static_cast<uint32_t>(b) ^ s)) >> 31);
+}
+
+int qv_subx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result)
+{
+    const uint32_t s = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+    *result = static_cast<int32_t>(s);
+    return static_cast<int>(
+        ((static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & (static_cast<uint32_t>(a) ^ s)) >> 31);
+}
+
 } // extern "C"
 
 /* ============================================================================================
@@ -389,28 +416,50 @@ qv_fixed_t qv_subx_sat(qv_fixed_t a, qv_fixed_t b)
  * of lo(p) + 2^(k-1): no 64-bit shift. For k >= 32 it always fits: |p| <= 2^62 bounds |R| by
  * 2^30 + 1/2. For k = 0 the plain product fits when its high word is the sign extension of its
  * low word. An R out of range has the sign of p. */
-qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+} // extern "C"
+
+namespace {
+
+/* Whether qv_mulx's rounded product fits 32 bits (the test above); hi is the high word of the
+ * exact product, whose sign an R out of range has. */
+inline bool mul_fits(qv_fixed_t a, qv_fixed_t b, uint32_t frac, int32_t &hi)
 {
     const uint64_t p = static_cast<uint64_t>(static_cast<int64_t>(a) * b);
     const uint32_t lo = static_cast<uint32_t>(p);
-    const int32_t hi = static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
+    hi = static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
     /* R fits at k = s + 1, 0 <= s <= 30. */
-    const auto fits_at = [lo, hi](uint32_t s) {
+    const auto fits_at = [lo, h = hi](uint32_t s) {
         const uint32_t carry = lo + (1u << s) < lo ? 1u : 0u;
-        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(hi) + carry) >> s;
+        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(h) + carry) >> s;
         return static_cast<uint32_t>(top) + 1u <= 1u;
     };
     const uint32_t s = frac - 1u;
-    bool fits;
     if (s < 31) /* counts 1..31, the common case */
-        fits = fits_at(s);
-    else if (frac == 0)
-        fits = hi == (static_cast<int32_t>(lo) >> 31);
-    else /* counts of 32 or more: k = (s mod 64) + 1 */
-        fits = (s & 63u) >= 31 || fits_at(s & 63u);
-    if (!fits)
+        return fits_at(s);
+    if (frac == 0)
+        return hi == (static_cast<int32_t>(lo) >> 31);
+    /* counts of 32 or more: k = (s mod 64) + 1 */
+    return (s & 63u) >= 31 || fits_at(s & 63u);
+}
+
+} // namespace
+
+extern "C" {
+
+qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
+{
+    int32_t hi;
+    if (!mul_fits(a, b, frac, hi))
         return clamp_by_sign(hi);
     return mul_round(a, b, frac);
+}
+
+/* qv_mulx's word, and whether the rounded product did not fit (the test of qv_mulx_sat). */
+int qv_mulx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result)
+{
+    int32_t hi;
+    *result = mul_round(a, b, frac);
+    return mul_fits(a, b, frac, hi) ? 0 : 1;
 }
 
 /* qv_divx's word where its quotient q = trunc(D / b) fits, D = a 2^(frac mod 64) + h the 64-bit
@@ -435,6 +484,24 @@ qv_fixed_t qv_divx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
             return q_negative ? INT32_MIN : INT32_MAX;
     }
     return qv_divx(a, b, frac);
+}
+
+/* qv_divx's word, and whether it is not the exact quotient a 2^c / b (c = frac mod 64) rounded:
+ * b = 0, or |D| = |a| 2^c + floor(|b| / 2) reaches the bound of qv_divx_sat. For c >= 32 the
+ * exact |D| may exceed 64 bits (where qv_divx's dividend wraps): any |a| >= 2^(63 - c) gives
+ * |D| >= 2^63, beyond every bound; below that |D| is exact. No division. */
+int qv_divx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result)
+{
+    *result = qv_divx(a, b, frac);
+    if (b == 0)
+        return 1;
+    const uint32_t c = frac & 63u, ua = magnitude(a), mb = magnitude(b);
+    if (c >= 32 && (ua >> (63u - c)) != 0)
+        return 1;
+    const uint64_t mag_d = (static_cast<uint64_t>(ua) << c) + (mb >> 1);
+    const bool q_negative = a != 0 && ((a < 0) != (b < 0));
+    const uint64_t bound = (static_cast<uint64_t>(mb) << 31) + (q_negative ? mb : 0u);
+    return mag_d >= bound ? 1 : 0;
 }
 
 } // extern "C"

@@ -9,7 +9,8 @@
  * General rules (each function below states only where it departs from them):
  *  - Results that do not fit are the low 32 bits of the exact value ("wraps"); only qv_ftox,
  *    qv_dtox and the four _sat functions saturate. Results below one unit come back as 0.
- *    Overflow is never reported.
+ *    Overflow is not reported, except by the five _ovf functions, which return whether it
+ *    happened.
  *  - Failures are reported through errno only: EDOM for an argument outside the domain or a
  *    fraction count above 31 (compared as unsigned, so negative counts are out of range too),
  *    EINVAL for a missing text buffer. errno is never set or cleared on success.
@@ -160,6 +161,25 @@ QV_API qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * INT32_MAX, INT32_MIN or 0 by the sign of a. One division where the quotient fits, none
  * where it clamps. */
 QV_API qv_fixed_t qv_divx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
+
+/* ---- Overflow reported -----------------------------------------------------------------------
+ * The wrapping result of qv_addx, qv_subx, qv_mulx, qv_divx or qv_xtox, bit for bit, stored in
+ * *result (which must be valid), and the return value 1 exactly when it is not the exact
+ * result (it wrapped), else 0: the convention of the compilers' __builtin_add_overflow. Counts
+ * are read as by the wrapping function; errno untouched. */
+
+/* a + b, a - b: qv_addx_ovf(INT32_MAX, 1, &r) returns 1 with r = INT32_MIN. */
+QV_API int qv_addx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result);
+QV_API int qv_subx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result);
+/* 1 exactly where qv_mulx_sat clamps: the rounded product floor(a b / 2^k + 1/2) does not fit
+ * (200 * 200 at frac 16: qv_mulx_ovf(13107200, 13107200, 16, &r) returns 1, r = -1673527296). */
+QV_API int qv_mulx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result);
+/* 1 where the rounded exact quotient a 2^(frac mod 64) / b does not fit (qv_divx_sat clamps
+ * there too, below a count of 32), and for b = 0 (whose result is INT32_MAX, INT32_MIN or 0). */
+QV_API int qv_divx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result);
+/* 1 where widening shifted out a bit that mattered: x 2^((to - from) mod 32) does not fit.
+ * Narrowing (to_frac < from_frac) rounds and always returns 0. */
+QV_API int qv_xtox_ovf(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac, qv_fixed_t *result);
 
 /* ---- Float and double conversions ----------------------------------------------------------
  * frac is used modulo 32; errno untouched. */
