@@ -27,11 +27,11 @@ for f in consumer.c consumer.cpp; do
 done
 line consumer.cpp | grep -Eq -- '-std=(c|gnu)\+\+20' || { echo "quorvel::cxx gave no C++20"; fail=1; }
 # quorvel's own objects: its warnings (no -Werror outside its own project) and -O2.
-lib=$(line src/quorvel.cpp)
+lib=$(line src/arith.cpp)
 for want in -Wall -Wextra -O2; do
-  grep -q -- " $want" <<<"$lib" || { echo "quorvel.cpp lacks $want: $lib"; fail=1; }
+  grep -q -- " $want" <<<"$lib" || { echo "src/arith.cpp lacks $want: $lib"; fail=1; }
 done
-grep -q -- ' -Werror' <<<"$lib" && { echo "quorvel.cpp gets -Werror in a parent"; fail=1; }
+grep -q -- ' -Werror' <<<"$lib" && { echo "src/arith.cpp gets -Werror in a parent"; fail=1; }
 [ "$fail" = 0 ] || exit 1
 
 # The C program links libquorvel.a with the C driver and needs libc alone.
