@@ -12,6 +12,8 @@
 
 #include <quorvel.h>
 
+#include "format.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -29,7 +31,7 @@ constexpr int kExitIo = 1;       /* could not write an output file or the standa
 
 /* One line "qvcalc: message" on stderr, exit status 2. */
 [[noreturn]] void fail(const std::string &message);
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+using qvtool::format; /* printf into a string */
 inline ld value_of(int32_t raw, unsigned frac)
 {
     return std::ldexp(static_cast<ld>(raw), -static_cast<int>(frac));
@@ -160,6 +162,8 @@ struct Options {
     std::vector<std::string> only; /* --functions */
     std::string bounds, cache;
     long long samples = 100000000;
+    long long pairs = 0; /* sweep atan2|hypot --pairs N */
+    bool pairs_given = false;
     unsigned threads = 0;
 };
 
@@ -173,6 +177,7 @@ extern const char *const kExactFunctions;
  * cannot be written. */
 bool report_plots(const Options &opt, std::string *links);
 int run_sweep_all(const Options &opt);
+int run_sweep_pairs(const Options &opt);
 int run_report_exhaustive(const Options &opt);
 
 /* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */

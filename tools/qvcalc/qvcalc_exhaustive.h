@@ -9,6 +9,8 @@
 #ifndef QVCALC_EXHAUSTIVE_H
 #define QVCALC_EXHAUSTIVE_H
 
+#include "bounds.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,18 +124,9 @@ const std::vector<Binary> &binary_functions();
 const std::vector<Unary> &unary_functions();
 const Unary *find_unary(const std::string &name);
 
-/* A stated bound: for fn at fracs lo..hi, the measure (err: raw - exact; floor: raw -
- * floor(exact); trunc: the magnitude offset above; scaled: max_scaled, from 0) lies in
- * [min, max]. */
-struct Bound {
-    std::string fn;
-    unsigned frac_lo = 0, frac_hi = 0;
-    std::string measure;
-    double min = 0, max = 0;
-};
-/* Reads the bounds table: one bound per line, "fn fracs measure min max" with fracs as N or
- * N-M; '#' starts a comment. Returns false with a message on a malformed line. */
-bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *error);
+/* The stated bounds (bounds.h describes the file and the measures). */
+using qvtool::Bound;
+using qvtool::read_bounds;
 /* The measured range of b's measure in s, and whether it lies within the bound. */
 bool within(const Bound &b, const Stats &s, double *lo, double *hi);
 
@@ -168,6 +161,13 @@ std::string fracs_text(const std::vector<unsigned> &fracs);
 
 /* The lines of `qvcalc sweep FUNC -f N --all`. */
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads);
+
+/* Seeded pairs of the two-argument angle functions, the lines of `qvcalc sweep atan2 --pairs N`
+ * (and hypot): atan2 at frac 0 to 31 in turn within 2 units, hypot the correctly rounded root;
+ * uniform, edge, |a| = |b| and every-length pairs, the same on every run and thread count.
+ * *over is the count of pairs outside the bound, with the five worst listed. */
+bool has_pair_check(const std::string &name);
+std::string pair_check(const std::string &name, std::uint64_t n, unsigned threads, std::uint64_t *over);
 
 } // namespace qvexh
 
