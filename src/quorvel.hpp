@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -687,6 +688,117 @@ constexpr fixed<F> div_sat(fixed<F> a, fixed<F> b)
     if (std::is_constant_evaluated())
         return fixed<F>::from_raw(detail::divx_sat(a.raw(), b.raw(), F));
     return fixed<F>::from_raw(qv_divx_sat(a.raw(), b.raw(), F));
+}
+
+/* ---- Overflow you can detect ---------------------------------------------------------------------
+ * overflowing_add/sub/mul/div(a, b): the result of +, -, * or / (the same bits, wrapped where it
+ * does not fit) and a flag, true exactly where it wrapped (qv_addx_ovf, qv_subx_ovf,
+ * qv_mulx_ovf, qv_divx_ovf; a division by zero counts as one). checked_add/sub/mul/div: the
+ * result where it fits, std::nullopt where it does not. overflowing_to<G>(x) and checked_to<G>
+ * do the same for a change of format (qv_xtox_ovf). constexpr: at compile time the same bits
+ * from the same tests, without a library call. */
+template <unsigned F>
+struct overflowing_result {
+    fixed<F> value;
+    bool overflow;
+};
+
+namespace detail {
+
+/* The compile-time flags: the exact results in 64 bits (counts 0..31 here). */
+constexpr bool out_of_word(std::int64_t v)
+{
+    return v < INT32_MIN || v > INT32_MAX;
+}
+
+} // namespace detail
+
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_add(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a + b, detail::out_of_word(std::int64_t{a.raw()} + b.raw())};
+    std::int32_t r = 0;
+    const int flag = qv_addx_ovf(a.raw(), b.raw(), &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_sub(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a - b, detail::out_of_word(std::int64_t{a.raw()} - b.raw())};
+    std::int32_t r = 0;
+    const int flag = qv_subx_ovf(a.raw(), b.raw(), &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_mul(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a * b, detail::out_of_word(detail::mulx_wide(a.raw(), b.raw(), F))};
+    std::int32_t r = 0;
+    const int flag = qv_mulx_ovf(a.raw(), b.raw(), F, &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_div(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a / b, b.raw() == 0 || detail::out_of_word(detail::divx_wide(a.raw(), b.raw(), F))};
+    std::int32_t r = 0;
+    const int flag = qv_divx_ovf(a.raw(), b.raw(), F, &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned G, unsigned F>
+constexpr overflowing_result<G> overflowing_to(fixed<F> x)
+{
+    if (std::is_constant_evaluated()) {
+        if constexpr (G > F)
+            return {x.template to<G>(), detail::out_of_word(std::int64_t{x.raw()} * (std::int64_t{1} << (G - F)))};
+        else
+            return {x.template to<G>(), false};
+    }
+    std::int32_t r = 0;
+    const int flag = qv_xtox_ovf(x.raw(), F, G, &r);
+    return {fixed<G>::from_raw(r), flag != 0};
+}
+
+namespace detail {
+
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked(overflowing_result<F> r)
+{
+    if (r.overflow)
+        return std::nullopt;
+    return r.value;
+}
+
+} // namespace detail
+
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_add(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_add(a, b));
+}
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_sub(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_sub(a, b));
+}
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_mul(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_mul(a, b));
+}
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_div(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_div(a, b));
+}
+template <unsigned G, unsigned F>
+constexpr std::optional<fixed<G>> checked_to(fixed<F> x)
+{
+    return detail::checked(overflowing_to<G>(x));
 }
 
 /* ---- Functions of one value: argument and result in the same format --------------------------

@@ -72,6 +72,21 @@ template <auto F> std::uint64_t call_X_Y_SCALE(const In &i)
 {
     return u(F(i.a, i.b == 0 ? 1 : i.b, i.f));
 }
+template <auto F> std::uint64_t call_X_X_OVF(const In &i)
+{
+    std::int32_t r = 7;
+    return fold(u(F(i.a, i.b, &r)), u(r));
+}
+template <auto F> std::uint64_t call_X_Y_SCALE_OVF(const In &i)
+{
+    std::int32_t r = 7;
+    return fold(u(F(i.a, i.b == 0 ? 1 : i.b, i.f, &r)), u(r));
+}
+template <auto F> std::uint64_t call_X_FRAC_FRAC_OVF(const In &i)
+{
+    std::int32_t r = 7;
+    return fold(u(F(i.a, i.f, i.g, &r)), u(r));
+}
 template <auto F> std::uint64_t call_X_FRAC_REC(const In &i)
 {
     qv_rdiv_t r{7, 9};

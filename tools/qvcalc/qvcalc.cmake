@@ -73,6 +73,10 @@ qvcalc_case(add_wraps 0 ARGS add 32767 1
 qvcalc_case(ftox_saturates 0 ARGS ftox 1e30 -inf nan
   STDOUT "^ftox\\(1e30 -> 1\\.00000002e\\+30\\) @16 = 2147483647 raw = [^\n]*saturated\\)\nftox\\(-inf\\) @16 = -2147483648 raw = [^\n]*saturated\\)\nftox\\(nan\\) @16 = 0 raw = [^\n]*\\(NaN gives 0\\)\n$")
 qvcalc_case(xtof 0 ARGS xtof raw:1 STDOUT "^xtof\\(raw:1\\) @16 = 1\\.52587891e-05 \\(exact 1\\.52587890625e-05, error 0\\)\n$")
+# The shortest text that reads back, and the flag of an _ovf function beside its wrapped word.
+qvcalc_case(xtoa_short 0 ARGS xtoa_short raw:7 -f 3 STDOUT "^xtoa_short\\(raw:7\\) @3 = \"0\\.9\" \\(length 3, exact 0\\.875\\)\n$")
+qvcalc_case(mul_ovf 0 ARGS mul_ovf 200 200 1.5 2
+  STDOUT "^mul_ovf\\(200, 200\\) @16 = -1673527296 raw = [^\n]*outside the range: wrapped\\), returned 1\nmul_ovf\\(1\\.5, 2\\) @16 = 196608 raw = [^\n]*error 0\\.00 units\\), returned 0\n$")
 qvcalc_case(text 0 ARGS itoa -42 STDOUT "^itoa\\(-42\\) = \"-42\" \\(length 3\\)\n$")
 # The widest plain text: the calculator's buffer must hold it (ASan caught an overflow here).
 qvcalc_case(xtoa_fixed_widest 0 ARGS xtoa_fixed raw:-2147483648 -f 0 -d 5

@@ -49,7 +49,7 @@ std::string value_text(ld v);
 enum class Shape {
     X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
-    X_FRAC_N_TO_TEXT, X_FRAC_TO_TEXT, TEXT_FRAC,
+    X_FRAC_N_TO_TEXT, X_FRAC_TO_TEXT, TEXT_FRAC, X_X_OVF, X_Y_SCALE_OVF, X_FRAC_FRAC_OVF,
 };
 enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, quotient, power };
 
@@ -96,6 +96,7 @@ struct Outcome {
     ld exact = 0;           /* the true value, NaN where it is undefined */
     bool judged = true;     /* false: qvcalc has no reference for this function */
     bool divided_by_zero = false;
+    int flag = -1;          /* the _ovf functions: what they returned (1: wrapped) */
 };
 
 /* What qvcalc knows of a function beyond its catalogue row: a summary for the help and, where the

@@ -58,6 +58,11 @@ const Reference kReferences[] = {
     {"invx", "1 / X, truncated, with its record", ref_inv, nullptr, false},
     {"rdivx", "A / X through the record of inv X", nullptr, ref_div, false},
     {"addx_sat", "A + B, saturating", nullptr, ref_add, true},
+    {"addx_ovf", "A + B, wrapping, returning 1 where it wrapped", nullptr, ref_add, true},
+    {"subx_ovf", "A - B, wrapping, returning 1 where it wrapped", nullptr, ref_sub, true},
+    {"mulx_ovf", "A * B (B with --yfrac bits), rounded, returning 1 where it wrapped", nullptr, ref_mul, false},
+    {"divx_ovf", "A / B (B with --yfrac bits), rounded, returning 1 where it wrapped", nullptr, ref_div, false},
+    {"xtox_ovf", "X re-expressed with --yfrac fraction bits, returning 1 where it wrapped", nullptr, nullptr, true},
     {"subx_sat", "A - B, saturating", nullptr, ref_sub, true},
     {"mulx_sat", "A * B (B with --yfrac bits), rounded, saturating", nullptr, ref_mul, false},
     {"divx_sat", "A / B (B with --yfrac bits), rounded, saturating", nullptr, ref_div, false},
@@ -184,6 +189,42 @@ template <> struct Call<Shape::X_Y_SCALE> {
         o.raw = traced(o.err, [&] { return F(in[0].raw, in[1].raw, c.yf); });
         expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.yf));
         o.divided_by_zero = in[1].raw == 0 && std::isnan(o.exact);
+        return o;
+    }
+};
+/* The _ovf forms: the stored word is the result, judged as the wrapping function's; the flag
+ * is shown beside it. */
+template <> struct Call<Shape::X_X_OVF> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        int32_t r = 0;
+        o.flag = traced(o.err, [&] { return F(in[0].raw, in[1].raw, &r); });
+        o.raw = r;
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.f));
+        return o;
+    }
+};
+template <> struct Call<Shape::X_Y_SCALE_OVF> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        int32_t r = 0;
+        o.flag = traced(o.err, [&] { return F(in[0].raw, in[1].raw, c.yf, &r); });
+        o.raw = r;
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.yf));
+        o.divided_by_zero = in[1].raw == 0 && std::isnan(o.exact);
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_FRAC_OVF> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        int32_t r = 0;
+        o.flag = traced(o.err, [&] { return F(in[0].raw, c.f, c.yf, &r); });
+        o.raw = r;
+        o.exact = value_of(in[0].raw, c.f);
         return o;
     }
 };
@@ -386,6 +427,18 @@ const ShapeInfo &shape_info(Shape s)
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
         return i;
     }
+    case Shape::X_X_OVF: {
+        static const ShapeInfo i{{A::Fixed, A::Fixed}, Res::Fixed, "A B", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_Y_SCALE_OVF: {
+        static const ShapeInfo i{{A::Fixed, A::FixedY}, Res::Fixed, "A B", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_FRAC_OVF: {
+        static const ShapeInfo i{{A::Fixed}, Res::FixedY, "X", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
     case Shape::X_FRAC_TO_TEXT: {
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac};
         return i;
@@ -439,6 +492,8 @@ bool needs_reference(Shape s)
     case Shape::X_X:
     case Shape::X_X_FRAC:
     case Shape::X_Y_SCALE:
+    case Shape::X_X_OVF:
+    case Shape::X_Y_SCALE_OVF:
     case Shape::X_FRAC_REC:
     case Shape::X_REC:
     case Shape::X_FRAC_Y_FRAC: return true;

@@ -370,6 +370,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
             line += ", errno " + errno_text(o.err);
         if (!o.text.empty())
             line += ", unread \"" + shown(o.text) + "\"";
+        if (o.flag >= 0)
+            line += format(", returned %d", o.flag);
         break;
     }
     case Res::Float:
