@@ -274,14 +274,14 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
     const uint64_t w = odd ? 2 * half - f : f;
     uint32_t r;
     if (w < half) {
-        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(pick_table(qv_tan_tab, tan_tab_rt)[w >> 57],
+        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(pick_table(qv_tan_tab, tan_tab_rt)[static_cast<std::size_t>(w >> 57)],
                                                  static_cast<uint32_t>(w >> 25)),
                     frac);
     } else {
         uint64_t e = 2 * half - w;
         e += (e == 0); /* the pole itself (never reached by a representable angle) */
         const uint32_t j32 = static_cast<uint32_t>(
-            (seg_poly35<4, kCotE1, kCotSh, false>(pick_table(qv_cot_tab, cot_tab_rt)[e >> 58], static_cast<uint32_t>(e >> 26)) +
+            (seg_poly35<4, kCotE1, kCotSh, false>(pick_table(qv_cot_tab, cot_tab_rt)[static_cast<std::size_t>(e >> 58)], static_cast<uint32_t>(e >> 26)) +
              4) >> 3);
         const uint32_t z = clz64(e);
         const uint64_t en = e << z;
