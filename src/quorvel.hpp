@@ -10,8 +10,12 @@
  * Every result, every errno value and every wrap is exactly that of the C function named beside
  * the operation. The operations marked constexpr compute the same bits without a library call
  * when evaluated at compile time (and, for the cheap ones, always), so they can be used in
- * constant expressions; at run time the others call the C function. Domain errors set errno and
- * return the C function's error value, as documented in quorvel.h; no exception is thrown.
+ * constant expressions; at run time the others call the C function. The math functions (sqrt,
+ * exp, log, sin, atan2, pow, ...) are constexpr too: in a constant expression they run the
+ * library's own kernels (its internal headers, installed under quorvel/detail/), at run time they
+ * call the C function. Domain errors set errno and return the C function's error value, as
+ * documented in quorvel.h (in a constant expression: the error value only); no exception is
+ * thrown.
  *
  * Plain integers take part as whole numbers: a + 1 adds one, a * 3 triples, a < 0 compares
  * with zero. Floating-point operands are a compile error; floating constants are written
@@ -31,6 +35,27 @@
 
 #include "quorvel.h"
 #include "quorvel_inline.h"
+
+/* The library's kernels as constexpr functions, which the math functions below evaluate in
+ * constant expressions (the same code as the library's, so the same bits): src/detail/ beside
+ * this header in the source tree, <quorvel/detail/...> once installed. */
+#if __has_include("quorvel/detail/common.h")
+#include "quorvel/detail/angles.h"
+#include "quorvel/detail/exp2.h"
+#include "quorvel/detail/log2.h"
+#include "quorvel/detail/pow.h"
+#include "quorvel/detail/recip.h"
+#include "quorvel/detail/rsqrt.h"
+#include "quorvel/detail/sin.h"
+#else
+#include "detail/angles.h"
+#include "detail/exp2.h"
+#include "detail/log2.h"
+#include "detail/pow.h"
+#include "detail/recip.h"
+#include "detail/rsqrt.h"
+#include "detail/sin.h"
+#endif
 
 #include <bit>
 #include <climits>
@@ -805,65 +830,89 @@ constexpr std::optional<fixed<G>> checked_to(fixed<F> x)
  * Domain errors set errno = EDOM and return the C function's error value (see quorvel.h). */
 
 template <unsigned F>
-fixed<F> sqrt(fixed<F> x) /* qv_sqrtx */
+constexpr fixed<F> sqrt(fixed<F> x) /* qv_sqrtx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::sqrtx(x.raw(), F));
     return fixed<F>::from_raw(qv_sqrtx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> rsqrt(fixed<F> x) /* 1/sqrt(x): qv_isqrtx without a record */
+constexpr fixed<F> rsqrt(fixed<F> x) /* 1/sqrt(x): qv_isqrtx without a record */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::isqrtx(x.raw(), F, nullptr));
     return fixed<F>::from_raw(qv_isqrtx(x.raw(), F, nullptr));
 }
 template <unsigned F>
-fixed<F> inverse(fixed<F> x) /* 1/x: qv_invx without a record */
+constexpr fixed<F> inverse(fixed<F> x) /* 1/x: qv_invx without a record */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::invx(x.raw(), F, nullptr));
     return fixed<F>::from_raw(qv_invx(x.raw(), F, nullptr));
 }
 template <unsigned F>
-fixed<F> exp(fixed<F> x) /* qv_expx */
+constexpr fixed<F> exp(fixed<F> x) /* qv_expx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::expx(x.raw(), F));
     return fixed<F>::from_raw(qv_expx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> exp2(fixed<F> x) /* qv_exp2x */
+constexpr fixed<F> exp2(fixed<F> x) /* qv_exp2x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::exp2x(x.raw(), F));
     return fixed<F>::from_raw(qv_exp2x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> exp10(fixed<F> x) /* qv_exp10x */
+constexpr fixed<F> exp10(fixed<F> x) /* qv_exp10x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::exp10x(x.raw(), F));
     return fixed<F>::from_raw(qv_exp10x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> log(fixed<F> x) /* qv_logx */
+constexpr fixed<F> log(fixed<F> x) /* qv_logx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::logx(x.raw(), F));
     return fixed<F>::from_raw(qv_logx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> log2(fixed<F> x) /* qv_log2x */
+constexpr fixed<F> log2(fixed<F> x) /* qv_log2x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::log2x(x.raw(), F));
     return fixed<F>::from_raw(qv_log2x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> log10(fixed<F> x) /* qv_log10x */
+constexpr fixed<F> log10(fixed<F> x) /* qv_log10x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::log10x(x.raw(), F));
     return fixed<F>::from_raw(qv_log10x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> sin(fixed<F> x) /* qv_sinx, radians */
+constexpr fixed<F> sin(fixed<F> x) /* qv_sinx, radians */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::sinx(x.raw(), F));
     return fixed<F>::from_raw(qv_sinx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> cos(fixed<F> x) /* qv_cosx, radians */
+constexpr fixed<F> cos(fixed<F> x) /* qv_cosx, radians */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::cosx(x.raw(), F));
     return fixed<F>::from_raw(qv_cosx(x.raw(), F));
 }
 
 /* x^y with y in any format; the result has x's format (qv_powx). */
 template <unsigned F, unsigned G>
-fixed<F> pow(fixed<F> x, fixed<G> y)
+constexpr fixed<F> pow(fixed<F> x, fixed<G> y)
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::powx(x.raw(), F, y.raw(), G));
     return fixed<F>::from_raw(qv_powx(x.raw(), F, y.raw(), G));
 }
 
@@ -1017,33 +1066,45 @@ from_string_result<F> from_string(std::string_view text)
 namespace qv {
 
 template <unsigned F>
-fixed<F> atan2(fixed<F> y, fixed<F> x) /* qv_atan2x, the angle of (x, y) in (-pi, pi] */
+constexpr fixed<F> atan2(fixed<F> y, fixed<F> x) /* qv_atan2x, the angle of (x, y) in (-pi, pi] */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::atan2x(y.raw(), x.raw(), F));
     return fixed<F>::from_raw(qv_atan2x(y.raw(), x.raw(), F));
 }
 template <unsigned F>
-fixed<F> atan(fixed<F> x) /* qv_atanx */
+constexpr fixed<F> atan(fixed<F> x) /* qv_atanx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::atanx(x.raw(), F));
     return fixed<F>::from_raw(qv_atanx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> asin(fixed<F> x) /* qv_asinx, |x| <= 1 */
+constexpr fixed<F> asin(fixed<F> x) /* qv_asinx, |x| <= 1 */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::asinx(x.raw(), F));
     return fixed<F>::from_raw(qv_asinx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> acos(fixed<F> x) /* qv_acosx, |x| <= 1 */
+constexpr fixed<F> acos(fixed<F> x) /* qv_acosx, |x| <= 1 */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::acosx(x.raw(), F));
     return fixed<F>::from_raw(qv_acosx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> tan(fixed<F> x) /* qv_tanx */
+constexpr fixed<F> tan(fixed<F> x) /* qv_tanx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::tanx(x.raw(), F));
     return fixed<F>::from_raw(qv_tanx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> hypot(fixed<F> a, fixed<F> b) /* qv_hypotx, correctly rounded */
+constexpr fixed<F> hypot(fixed<F> a, fixed<F> b) /* qv_hypotx, correctly rounded */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::hypotx(a.raw(), b.raw()));
     return fixed<F>::from_raw(qv_hypotx(a.raw(), b.raw()));
 }
 

@@ -171,3 +171,56 @@ TEST(CppIdioms, FromStringReadsAsAnOptional)
 }
 
 } // namespace
+
+/* ---- The math functions in constant expressions: the bits of the C functions ---------------- */
+namespace {
+
+constexpr auto kSqrt2 = qv::sqrt(q16(2));
+static_assert(kSqrt2.raw() == 92681);
+static_assert(qv::sin(q16(1)).raw() == 55146 && qv::sqrt(q16(-1)).raw() == -1);
+
+/* Compile-time results of every math function over the raw inputs of one format. */
+constexpr std::size_t kMath = 18;
+template <unsigned F>
+constexpr std::array<std::array<std::int32_t, kMath>, kRaws.size()> compile_time_math()
+{
+    using X = qv::fixed<F>;
+    std::array<std::array<std::int32_t, kMath>, kRaws.size()> r{};
+    for (std::size_t i = 0; i < kRaws.size(); ++i) {
+        const X x = X::from_raw(kRaws[i]), y = X::from_raw(kRaws[(i + 5) % kRaws.size()]);
+        const X abs_x = X::from_raw(kRaws[i] == INT32_MIN ? INT32_MAX : kRaws[i] < 0 ? -kRaws[i] : kRaws[i]);
+        r[i] = {qv::sqrt(x).raw(),  qv::rsqrt(x).raw(), qv::inverse(x).raw(), qv::exp(x).raw(),
+                qv::exp2(x).raw(),  qv::exp10(x).raw(), qv::log(x).raw(),     qv::log2(x).raw(),
+                qv::log10(x).raw(), qv::sin(x).raw(),   qv::cos(x).raw(),     qv::atan(x).raw(),
+                qv::asin(x).raw(),  qv::acos(x).raw(),  qv::tan(x).raw(),     qv::atan2(y, x).raw(),
+                qv::hypot(x, y).raw(), qv::pow(abs_x, qv::fixed<8>::from_raw(kRaws[i] % 1000)).raw()};
+    }
+    return r;
+}
+
+template <unsigned F>
+void expect_math_like_run_time()
+{
+    using X = qv::fixed<F>;
+    static constexpr auto ct = compile_time_math<F>();
+    for (std::size_t i = 0; i < kRaws.size(); ++i) {
+        const std::int32_t x = kRaws[i], y = kRaws[(i + 5) % kRaws.size()];
+        const std::int32_t ax = x == INT32_MIN ? INT32_MAX : x < 0 ? -x : x;
+        const std::int32_t rt[kMath] = {
+            qv_sqrtx(x, F),  qv_isqrtx(x, F, nullptr), qv_invx(x, F, nullptr), qv_expx(x, F),
+            qv_exp2x(x, F),  qv_exp10x(x, F),          qv_logx(x, F),          qv_log2x(x, F),
+            qv_log10x(x, F), qv_sinx(x, F),            qv_cosx(x, F),          qv_atanx(x, F),
+            qv_asinx(x, F),  qv_acosx(x, F),           qv_tanx(x, F),          qv_atan2x(y, x, F),
+            qv_hypotx(x, y), qv_powx(ax, F, x % 1000, 8)};
+        for (std::size_t k = 0; k < kMath; ++k)
+            EXPECT_EQ(ct[i][k], rt[k]) << "function " << k << " F=" << F << " x=" << x;
+        EXPECT_EQ(qv::sin(X::from_raw(x)).raw(), rt[9]); /* and the run-time wrapper */
+    }
+}
+
+TEST(CppConstexprMath, SameBitsAsAtRunTime)
+{
+    for_each_format([]<unsigned F>() { expect_math_like_run_time<F>(); });
+}
+
+} // namespace

@@ -20,6 +20,10 @@ int main()
 {
     const q16 three = q16::from_int(3);
     int bad = 0;
+    /* The installed kernels in a constant expression: the same bits as the library's call. */
+    constexpr q16 root2 = qv::sqrt(q16(2));
+    if (root2.raw() != 92681 || qv::sqrt(q16::from_int(2)) != root2)
+        bad |= 16;
 
     if (three * q16::from_int(5) != q16::from_int(15) || (q16::from_int(10) / three).raw() != 218453)
         bad |= 1;
