@@ -52,6 +52,8 @@ ensure_tools() {
   [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
+  # The table generators (ctest generated_tables) run Debian's python3 with its mpmath.
+  /usr/bin/python3 -c 'import mpmath' >/dev/null 2>&1 || need+=(python3-mpmath)
   [ ${#need[@]} -eq 0 ] && return 0
   mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++') # qemu-user comes twice
 
