@@ -125,10 +125,9 @@ def make_builder(spec):
             words[0] = set_c0(words[0], n, c0 - tg.seg_poly35(words[0], n, e1, sh, 0, False))
             assert tg.seg_poly35(words[0], n, e1, sh, 0, True) == 0
         words = [[v & tg.M32 for v in r] for r in words]
-        worst, at = tg.worst_error(
-            nrows, tg.grid(points),
-            lambda i, h: mp.mpf(tg.seg_poly35(words[i], n, e1, sh, h, zero)) / 8,
-            lambda i, h: f(i * w + w * mp.mpf(h) / 2 ** 32) * 2 ** 32)
+        [(worst, at)] = tg.worst_errors(
+            nrows, tg.grid(points), lambda i, h: f(i * w + w * mp.mpf(h) / 2 ** 32) * 2 ** 32,
+            lambda i, h: mp.mpf(tg.seg_poly35(words[i], n, e1, sh, h, zero)) / 8)
         assert worst <= bound, f"{name}: {float(worst):.4f} units of 2^-32 exceed {bound}"
         print(f"{name}: E1 {e1} SH {sh}, worst at row {at[0]} h {at[1]:#010x}", file=sys.stderr)
         terms = " + ".join(["c0", "c1 u"] + [f"c{k} u^{k}" for k in range(2, n + 1)])

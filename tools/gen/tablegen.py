@@ -188,15 +188,20 @@ def grid(points, step=1):
     return sorted({p - p % step for p in pts})
 
 
-def worst_error(rows, offsets, value, exact):
-    """The largest |value(i, h) - exact(i, h)| over every row i and offset h, and where."""
-    worst, at = mp.mpf(0), None
-    for i in range(rows):
-        for h in offsets:
-            e = abs(value(i, h) - exact(i, h))
-            if e > worst:
-                worst, at = e, (i, h)
-    return worst, at
+def worst_errors(rows, offsets, exact, *values):
+    """For each value(i, h): the largest |value(i, h) - exact(i, h)| over every row i and offset
+    h, and where, the exact value computed once per point. 64-bit mpmath is ample for figures of
+    four decimals (the values are below 2^36 units) and faster than the precision of the fits."""
+    worst = [(mp.mpf(0), None) for _ in values]
+    with mp.workprec(64):
+        for i in range(rows):
+            for h in offsets:
+                x = exact(i, h)
+                for k, value in enumerate(values):
+                    e = abs(value(i, h) - x)
+                    if e > worst[k][0]:
+                        worst[k] = (e, (i, h))
+    return worst
 
 
 def minimax_table(name, rows, fit_row, adjusted, kernel, exact, poly, bounds, step, points, units,
@@ -212,12 +217,9 @@ def minimax_table(name, rows, fit_row, adjusted, kernel, exact, poly, bounds, st
     words = adjusted.apply([list(r) for r in fitted], name)
     offsets = grid(points, step)
     x = lambda h: mp.mpf(h) / 2 ** 32
-    kern, at = worst_error(rows, offsets, lambda i, h: kernel(words[i], i, h),
-                           lambda i, h: exact(i, x(h)))
-    pol, _ = worst_error(rows, offsets, lambda i, h: poly(words[i], x(h)),
-                         lambda i, h: exact(i, x(h)))
-    pol_fit, _ = worst_error(rows, offsets, lambda i, h: poly(fitted[i], x(h)),
-                             lambda i, h: exact(i, x(h)))
+    (kern, at), (pol, _), (pol_fit, _) = worst_errors(
+        rows, offsets, lambda i, h: exact(i, x(h)), lambda i, h: kernel(words[i], i, h),
+        lambda i, h: poly(words[i], x(h)), lambda i, h: poly(fitted[i], x(h)))
     print(f"{name}: kernel worst at row {at[0]} h {at[1]:#010x}", file=sys.stderr)
     assert kern <= bounds[0] and pol <= bounds[1], f"{name}: a stated bound {bounds} is not met"
     n = len(offsets)
