@@ -133,7 +133,7 @@ def make_builder(spec):
         terms = " + ".join(["c0", "c1 u"] + [f"c{k} u^{k}" for k in range(2, n + 1)])
         body = [
             f"{what};",
-            "row i at t = t_i + w (u + 1/2), t_i = i w, u in [-1/2, 1/2):",
+            "row i at t = (i + 1/2 + u) times the segment's width, u in [-1/2, 1/2):",
             f"  f(t) ~= {terms},",
             "evaluated by seg_poly35 with the offset h = (u + 1/2) 2^32 and 35 fraction bits.",
             f"Scales: E1 = {e1}, SH = {sh}; column k >= 1 holds round(c_k 2^(E1 + (k - 1) SH)),",
@@ -145,7 +145,7 @@ def make_builder(spec):
         if zero:
             body += ["Row 0's c0 makes the value exactly 0 at t = 0 (the kernel holds it at 0",
                      "or above)."]
-        body.append(f"Stated bound: {bound} units of 2^-32 (TEST(AngleTables, StatedErrorBounds)).")
+        body.append(f"Stated bound: {bound} units of 2^-32 (the generator fails above it).")
         measured = [f"Measured, the kernel at {len(tg.grid(points))} offsets of each row: "
                     f"{float(worst):.4f} units of 2^-32"]
         cols = "c0 (unsigned) " + " ".join(f"c{k}" for k in range(1, n + 1))
