@@ -129,6 +129,9 @@ def read_sizes(size_file, symbol_file):
 
 
 SHARED_KERNELS = "Kernels shared by families (src/detail)"
+# The families' sources in the order of the header; a source not listed comes after them.
+SOURCE_ORDER = ["arith", "divide", "saturate", "float", "roots", "exp", "log", "pow", "trig",
+                "angles", "text_int", "text_xtoa", "text_fixed", "text_parse"]
 
 
 def families(src_dir):
@@ -137,9 +140,10 @@ def families(src_dir):
     src/detail, whose out-of-line kernels and tables several families use, are one more."""
     banners, lines = [], {}
     detail = os.path.join(src_dir, "detail")
-    for fn in sorted(os.listdir(src_dir)):
-        if not fn.endswith(".cpp"):
-            continue
+    def rank(fn):
+        stem = fn[:-len(".cpp")]
+        return (SOURCE_ORDER.index(stem) if stem in SOURCE_ORDER else len(SOURCE_ORDER), fn)
+    for fn in sorted((f for f in os.listdir(src_dir) if f.endswith(".cpp")), key=rank):
         text = open(os.path.join(src_dir, fn)).read().splitlines()
         lines[fn] = text
         found = [(fn, i, text[i + 1].lstrip(" *").strip()) for i in range(len(text) - 2)
