@@ -263,7 +263,7 @@ void register_all()
 {
 /* A row without a counterpart names none: no float benchmark. */
 #define none nullptr
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                 \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                             \
     add(#name, #counterpart, #domain, Domain::domain, shape<qv_##name>,                          \
         pick<counterpart>(cp_##shape<counterpart>));
 #include "catalogue.def"

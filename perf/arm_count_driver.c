@@ -137,7 +137,7 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define LABEL_TEXT_FRAC LABEL_X_FRAC
 
 /* Per row: the function's measurement and the counterpart's. */
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                          \
     MEASURE(name, LABEL_(shape, name), const struct args *s = &dom[D_##domain];               \
             CALL_##shape(qv_##name, s))                                                       \
     MEASURE(cp_##name, #counterpart, const struct args *s = &dom[D_##domain];                 \
@@ -225,7 +225,7 @@ int main(void)
     drv_run_empty();
     const int ldiv = drv_run_ldiv();
     printf("ref %d|(64-bit division helper)\n", ldiv);
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                          \
     {                                                                                         \
         const int fn = drv_run_##name();                                                      \
         const int cp = strcmp(#counterpart, "none") != 0 ? drv_run_cp_##name() : -1;          \
