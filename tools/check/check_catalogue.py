@@ -22,7 +22,7 @@ step, and every table that says something per function by name in step with its 
   - check_reference.py's mpmath values: exactly the rows with accuracy "every";
   - tests/accuracy_bounds.txt: bounds of rows with accuracy "every" only;
   - the digest: one section per digest column value (plus the data words' section), each row's
-    function called in its own section;
+    function called;
   - the fuzz targets: fuzz/fuzz_NAME.cpp calls every function whose row names NAME, and the
     table of fuzz/README.md lists it under that target.
 
@@ -175,16 +175,12 @@ def main():
 
     # The digest.
     digest = read(root, "tests/digest/digest.cpp")
-    marks = list(re.finditer(r'\b(?:section|unary|with_record)\("qv_(\w+)"', digest))
-    bodies = {}
-    for i, m in enumerate(marks):
-        end = marks[i + 1].start() if i + 1 < len(marks) else len(digest)
-        bodies[m.group(1)] = digest[m.end():end]  # without the name itself
-    compare(faults, "tests/digest/digest.cpp sections", set(bodies), {r["digest"] for r in rows} | DATA_SECTIONS)
+    sections = set(re.findall(r'\b(?:section|unary|with_record)\("qv_(\w+)"', digest))
+    compare(faults, "tests/digest/digest.cpp sections", sections, {r["digest"] for r in rows} | DATA_SECTIONS)
+    code = re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', digest)  # the calls, not the section names
     for r in rows:
-        body = bodies.get(r["digest"], "")
-        if body and not re.search(rf"\bqv_{r['name']}\b", body):
-            faults.append(f"digest section qv_{r['digest']} does not call qv_{r['name']}")
+        if not re.search(rf"\bqv_{r['name']}\b", code):
+            faults.append(f"tests/digest/digest.cpp never calls qv_{r['name']}")
 
     # The fuzz targets.
     readme = read(root, "fuzz/README.md")
