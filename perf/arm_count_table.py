@@ -125,9 +125,15 @@ def read_sizes(size_file, symbol_file):
     return sections, symbols
 
 
+SHARED_KERNELS = "Kernels shared by families (src/detail)"
+
+
 def families(src_dir):
-    """[(file, first line, title)] of the banner sections, and the sources' lines."""
+    """[(file, first line, title)] of the banner sections, and the sources' lines. A source
+    without banners is one family, named by its purpose line; the internal headers of
+    src/detail, whose out-of-line kernels and tables several families use, are one more."""
     banners, lines = [], {}
+    detail = os.path.join(src_dir, "detail")
     for fn in sorted(os.listdir(src_dir)):
         if not fn.endswith(".cpp"):
             continue
@@ -140,6 +146,12 @@ def families(src_dir):
                             if t.startswith(" * quorvel: ")), fn)
             found = [(fn, 0, purpose[:1].upper() + purpose[1:])]
         banners += found
+    if os.path.isdir(detail):
+        for fn in sorted(os.listdir(detail)):
+            if fn.endswith(".h"):
+                key = os.path.join("detail", fn)
+                lines[key] = open(os.path.join(detail, fn)).read().splitlines()
+                banners.append((key, 0, SHARED_KERNELS))
     return banners, lines
 
 
@@ -163,7 +175,7 @@ def family_of(symbol, banners, lines):
 def size_table(sizes, src_dir):
     """Markdown lines: .text + .rodata per family of the sources, per shared object."""
     banners, lines = families(src_dir) if src_dir else ([], {})
-    order = [t for _, _, t in banners]
+    order = list(dict.fromkeys(t for _, _, t in banners))
     per = {}
     for name, (sections, symbols) in sizes.items():
         fam = {}
