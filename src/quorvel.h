@@ -135,6 +135,8 @@ QV_API qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * 2^-28, rounded (so within 8.5 units where it fits). The one exception, x = +-1 at frac 31
  * (1/x = +-2^31 does not fit): its record has shift -1, which qv_rdivx reads as 63, so every a
  * gives 0 there. */
+/* Fits (no wrap) exactly where |x| > 2^(2 frac - 31) as a raw word: every x up to frac 15,
+ * |x| > 2 at frac 16, |x| > 2^29 at frac 30, no x at frac 31. */
 QV_API qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 /* a * mant / 2^shift rounded to nearest, ties toward +inf, result in a's fraction bits; wraps.
  * shift = 0 returns the low 32 bits of a * mant; otherwise the 64-bit product is shifted as
@@ -190,6 +192,7 @@ QV_API int qv_xtox_ovf(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac, qv_fi
  * 24 bits rounds first: the largest float below 0.5 gives 1, 8388609.0f gives 8388610.
  * Saturates: results of 2^31 or more, +inf and products overflowing to +inf give INT32_MAX;
  * -2^31 or less and -inf give INT32_MIN (qv_ftox(1.0f, 31) = INT32_MAX). NaN gives 0. */
+/* Fits (no saturation) where -2^(31 - frac) - 2^-(frac+1) < value < 2^(31 - frac) - 2^-(frac+1). */
 QV_API qv_fixed_t qv_ftox(float value, uint32_t frac);
 /* The same with every step in double precision (53 bits): 8388609.0 gives 8388609, the
  * largest double below 0.5 gives 1. Saturation and NaN as qv_ftox. */
@@ -221,6 +224,8 @@ QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
  * shifted to frac bits, by up to 15 places to the left where needed; errno untouched.
  * A non-null record is filled for every valid x and frac, also where the result wraps or is 0,
  * so that qv_rdivx(v, record) = v / sqrt(x) with v's own fraction count. */
+/* Fits exactly where x > 2^(3 frac - 62) as a raw word: every x > 0 up to frac 20, x > 2 at
+ * frac 21, x > 2^31 (none) at frac 31. */
 QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 
 /* ---- Exponentials, logarithms, power --------------------------------------------------------- */
@@ -237,6 +242,10 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
  * the low 32 bits of m << e; for e >= 32 (an exact raw result of 2^63 or more) the result is
  * 0, the low 32 bits of m * 2^e (e.g. qv_exp2x(63, 0) = 0). */
+/* Fits exactly where the exponent is below 31 - frac: x < 31 - frac for 2^x (x < 15 at frac 16);
+ * for e^x and 10^x the exponent as computed, x log2 e or x log2 10 truncated at 2^-32, so
+ * x < (31 - frac) ln 2 (10.3972 at frac 16) and x < (31 - frac) log10 2 (4.5154 at frac 16),
+ * give or take the last unit of x at the edge. */
 QV_API qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_expx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
@@ -263,6 +272,7 @@ QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
  * with y < 0. 0^y = 0 for y >= 0 (0^0 too), errno untouched. Overflow and underflow follow
  * the exponentials with e counted for the result: low 32 bits of m << e up to e = 31, 0 for
  * e >= 32 and for e <= -32. */
+/* Fits where y log2 x, as computed (within the d above), is below 31 - xfrac. */
 QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac);
 
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
@@ -318,6 +328,8 @@ QV_API qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac);
  * returns 0. No division.
  *   (51472, 16) 65536   (65536, 16) 102066 (tan 1)   (355, 0) 0 (355 is near 113 pi)
  *   (-102943, 16) -1770746726, the wrapped -6065714022 */
+/* Fits where |tan x| < 2^(31 - frac): x at least about 2^(frac - 31) away from an odd multiple of
+ * pi/2 (2^-15 at frac 16); at frac 31, where |tan x| < 1. */
 QV_API qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac);
 /* sqrt(a^2 + b^2); a, b and the result in one common format, correctly rounded (to nearest; no
  * tie can occur): the exact integer root of the 64-bit sum of squares, so no intermediate
