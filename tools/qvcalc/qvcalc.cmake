@@ -4,7 +4,7 @@
 # Included from tools/CMakeLists.txt, so that the program is build/tools/qvcalc.
 set(qvcalc_dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(qvcalc ${qvcalc_dir}/qvcalc_main.cpp ${qvcalc_dir}/qvcalc_functions.cpp ${qvcalc_dir}/qvcalc_sweep.cpp
-  ${qvcalc_dir}/qvcalc_svg.cpp ${qvcalc_dir}/qvcalc_every.cpp ${qvcalc_dir}/qvcalc_exhaustive.cpp)
+  ${qvcalc_dir}/qvcalc_svg.cpp ${qvcalc_dir}/qvcalc_every.cpp ${qvcalc_dir}/qvcalc_exhaustive.cpp ${qvcalc_dir}/formula.cpp)
 target_include_directories(qvcalc PRIVATE ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDES})
 target_link_libraries(qvcalc PRIVATE quorvel Threads::Threads)
 # The installed program finds the library beside it (bin/../lib), wherever the prefix is moved.
@@ -22,6 +22,14 @@ add_executable(qvcalc_parse_test ${qvcalc_dir}/qvcalc_parse_test.cpp)
 target_link_libraries(qvcalc_parse_test PRIVATE quorvel GTest::gtest GTest::gtest_main)
 target_include_directories(qvcalc_parse_test PRIVATE ${QUORVEL_COMMON_INCLUDES})
 add_test(NAME qvcalc_parse COMMAND qvcalc_parse_test)
+
+# Formulas: the parser's precedence and error positions, hand-computed results, wraps and domain
+# errors at their step, the float side, the fast path against the stepwise evaluation.
+add_executable(qvcalc_formula_test ${qvcalc_dir}/formula_test.cpp ${qvcalc_dir}/formula.cpp
+  ${qvcalc_dir}/qvcalc_functions.cpp)
+target_link_libraries(qvcalc_formula_test PRIVATE quorvel GTest::gtest GTest::gtest_main)
+target_include_directories(qvcalc_formula_test PRIVATE ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDES})
+add_test(NAME qvcalc_formula COMMAND qvcalc_formula_test)
 
 # Whole command lines: exit status, output format, one-line errors. Each case runs through
 # run_case.cmake, under the cross-compiling emulator when there is one.
