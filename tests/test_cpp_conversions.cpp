@@ -8,6 +8,7 @@
  * those fracs, on QV_THREADS threads (default: all cores); about 3 s per frac on 6 threads. */
 #include "quorvel.hpp"
 #include "test_util.h"
+#include "thread_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -92,25 +93,19 @@ TEST(CppConversionTwins, ExhaustiveFloats)
         char *end = nullptr;
         const unsigned f = static_cast<unsigned>(std::strtoul(p, &end, 10));
         ASSERT_NE(end, p) << "QV_EXHAUSTIVE_FRACS: not a number at " << p;
-        /* One slot per thread, summed after the join: no shared counter. */
-        std::vector<std::uint64_t> bad_in(threads, 0);
-        std::vector<std::uint32_t> first_in(threads, 0);
-        std::vector<std::thread> pool;
-        const std::uint64_t chunk = ((std::uint64_t{1} << 32) + threads - 1) / threads;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&, t] {
-                const std::uint64_t lo = t * chunk;
-                const std::uint64_t hi = std::min<std::uint64_t>(lo + chunk, std::uint64_t{1} << 32);
-                bad_in[t] = float_mismatches(lo, hi, 1, f, &first_in[t]);
-            });
-        for (std::thread &t : pool)
-            t.join();
+        /* One slot per chunk of 2^24 patterns on the shared pool, summed in order afterwards. */
+        constexpr std::uint64_t chunk = std::uint64_t{1} << 24, chunks = (std::uint64_t{1} << 32) / chunk;
+        std::vector<std::uint64_t> bad_in(chunks, 0);
+        std::vector<std::uint32_t> first_in(chunks, 0);
+        qvtool::run_chunks(chunks, threads, [&](std::uint64_t c) {
+            bad_in[c] = float_mismatches(c * chunk, (c + 1) * chunk, 1, f, &first_in[c]);
+        });
         std::uint64_t bad = 0;
         std::uint32_t first = 0;
-        for (unsigned t = threads; t-- > 0;)
-            if (bad_in[t] != 0) {
-                bad += bad_in[t];
-                first = first_in[t];
+        for (std::uint64_t c = chunks; c-- > 0;)
+            if (bad_in[c] != 0) {
+                bad += bad_in[c];
+                first = first_in[c];
             }
         EXPECT_EQ(bad, 0u) << "frac " << f << ", first mismatch at 0x" << std::hex << first;
         std::printf("frac %u: all 2^32 float patterns, %llu mismatches\n", f,

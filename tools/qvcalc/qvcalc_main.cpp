@@ -34,16 +34,6 @@ void fail(const std::string &message)
     std::exit(kExitBadInput);
 }
 
-std::string format(const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
 std::string errno_text(int e)
 {
     switch (e) {
