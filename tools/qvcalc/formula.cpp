@@ -74,11 +74,24 @@ template <Shape S, auto G> constexpr FloatFn float_of()
         return nullptr;
 }
 
+template <Shape S, auto F> Direct direct_of()
+{
+    Direct d;
+    if constexpr (S == Shape::X_X)
+        d.ab = F;
+    else if constexpr (S == Shape::X_X_FRAC || S == Shape::X_Y_SCALE)
+        d.abf = F;
+    else if constexpr (S == Shape::X_FRAC)
+        d.af = F;
+    return d;
+}
+
 struct Op {
     const Func *fn;
     int arity;
     FixedFn fixed;
     FloatFn flt;
+    Direct direct;
 };
 
 const std::vector<Op> &ops()
@@ -88,7 +101,8 @@ const std::vector<Op> &ops()
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                       \
     if (arity_of(Shape::shape) > 0)                                                                  \
         t.push_back(Op{find_function(#name), arity_of(Shape::shape),                                 \
-                       fixed_of<Shape::shape, qv_##name>(), float_of<Shape::shape, counterpart>()});
+                       fixed_of<Shape::shape, qv_##name>(), float_of<Shape::shape, counterpart>(),       \
+                       direct_of<Shape::shape, qv_##name>()});
 #include "catalogue.def"
         return t;
     }();
@@ -186,6 +200,7 @@ private:
         n.name = name;
         n.fn = op.fn;
         n.fixed = op.fixed;
+        n.direct = op.direct;
         n.flt = op.flt;
         n.zero_divisor_fails = k == Kind::Div;
         const int i = add(std::move(n), pos);
@@ -416,6 +431,7 @@ private:
         node.name = op->fn->shortname;
         node.fn = op->fn;
         node.fixed = op->fixed;
+        node.direct = op->direct;
         node.flt = op->flt;
         node.zero_divisor_fails = op->fn->shape == Shape::X_REC;
         const int i = add(std::move(node), pos);
@@ -471,7 +487,19 @@ bool parse(const std::string &text, unsigned frac, unsigned yfrac, Formula *out,
             return false;
         }
     Parser p(text, out, err);
-    return p.run();
+    if (!p.run())
+        return false;
+    for (std::size_t i = 0; i < out->nodes.size(); ++i) {
+        const Node &n = out->nodes[i];
+        const int at = static_cast<int>(i);
+        out->init.push_back(is_operation(n.kind) ? 0 : n.raw);
+        if (n.kind == Kind::Variable)
+            out->var_slots.emplace_back(at, n.var);
+        else if (is_operation(n.kind))
+            /* A one-argument call reads slot b too: it points at its own operand, harmlessly. */
+            out->program.push_back(Formula::Instr{n.fixed, n.direct, n.a, n.b >= 0 ? n.b : n.a, at, n.zero_divisor_fails});
+    }
+    return true;
 }
 
 bool parse_value(const std::string &text, unsigned frac, Value *out, std::string *error)
@@ -492,32 +520,38 @@ bool parse_value(const std::string &text, unsigned frac, Value *out, std::string
     return true;
 }
 
+void init_slots(const Formula &f, int32_t *slots) { std::memcpy(slots, f.init.data(), f.init.size() * sizeof *slots); }
+
 bool run_fixed(const Formula &f, const int32_t *vars, int32_t *slots, int32_t *result)
 {
-    const std::size_t count = f.nodes.size();
-    const int saved = errno;
-    errno = 0;
-    bool ok = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Node &n = f.nodes[i];
-        switch (n.kind) {
-        case Kind::Literal:
-        case Kind::Constant: slots[i] = n.raw; break;
-        case Kind::Variable: slots[i] = vars[n.var]; break;
-        default: {
-            const int32_t b = n.b >= 0 ? slots[n.b] : 0;
-            if (n.zero_divisor_fails && b == 0) {
-                ok = false;
-                slots[i] = 0;
-                break;
-            }
-            slots[i] = n.fixed(slots[n.a], b, f.frac, f.yfrac);
+    /* Literal slots keep their words; only variables and operations are written. */
+    for (const auto &[node, var] : f.var_slots)
+        slots[node] = vars[var];
+    int *const err = &errno;
+    const int saved = *err;
+    *err = 0;
+    bool zero = false;
+    const unsigned frac = f.frac, yfrac = f.yfrac;
+    for (const Formula::Instr &in : f.program) {
+        const int32_t a = slots[in.a], b = slots[in.b];
+        int32_t r;
+        if (in.direct.abf != nullptr) /* the library function itself where the shape allows */
+            r = in.direct.abf(a, b, frac);
+        else if (in.direct.ab != nullptr)
+            r = in.direct.ab(a, b);
+        else if (in.direct.af != nullptr)
+            r = in.direct.af(a, frac);
+        else
+            r = in.fn(a, b, frac, yfrac);
+        if (in.zero_check && b == 0) {
+            zero = true; /* qv_divx is outside its contract there: its word is not used */
+            r = 0;
         }
-        }
+        slots[in.dst] = r;
     }
-    ok = ok && errno == 0;
-    errno = saved;
-    *result = slots[count - 1];
+    const bool ok = !zero && *err == 0;
+    *err = saved;
+    *result = slots[f.init.size() - 1];
     return ok;
 }
 

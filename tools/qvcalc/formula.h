@@ -32,6 +32,12 @@ enum class Kind { Literal, Constant, Variable, Neg, Add, Sub, Mul, Div, Call };
 
 /* The fixed-point call of a step: a and b in the formula's format, the result in it too. */
 using FixedFn = int32_t (*)(int32_t a, int32_t b, unsigned frac, unsigned yfrac);
+/* The library function itself, where the shape allows a call without an adapter. */
+struct Direct {
+    int32_t (*ab)(int32_t, int32_t) = nullptr;            /* f(a, b) */
+    int32_t (*abf)(int32_t, int32_t, uint32_t) = nullptr; /* f(a, b, frac) */
+    int32_t (*af)(int32_t, uint32_t) = nullptr;           /* f(a, frac) */
+};
 /* The float counterpart of a step. */
 using FloatFn = float (*)(float a, float b);
 
@@ -49,6 +55,7 @@ struct Node {
     std::string name;             /* the calculator's name: "sin", "mul" for * */
     const Func *fn = nullptr;     /* its row, for the reference */
     FixedFn fixed = nullptr;
+    Direct direct;
     FloatFn flt = nullptr;        /* null where the function has no float counterpart */
     bool zero_divisor_fails = false; /* div: b = 0 is a domain error, the call is not made */
 };
@@ -61,6 +68,18 @@ struct Formula {
     /* The nodes that are operations, in evaluation order. */
     std::vector<int> steps;
     std::size_t operations() const { return steps.size(); }
+    /* The calls alone, for run_fixed: the words of every node before any call (literals and
+     * constants; variables are written per evaluation), then one compact instruction per
+     * operation. Built by parse(). */
+    struct Instr {
+        FixedFn fn;
+        Direct direct;
+        int32_t a, b, dst;
+        bool zero_check;
+    };
+    std::vector<int32_t> init;
+    std::vector<std::pair<int, int>> var_slots; /* (node, variable) */
+    std::vector<Instr> program;
 };
 
 struct ParseError {
@@ -110,7 +129,9 @@ struct Result {
 Result evaluate(const Formula &f, const std::vector<Value> &values, bool with_float);
 
 /* The fixed-point result only, for sweeps: the calls and nothing else. False on a domain error or
- * a zero divisor (evaluate() then tells where). `slots` is scratch of f.nodes.size() words. */
+ * a zero divisor (evaluate() then tells where). `slots` is scratch of f.nodes.size() words,
+ * filled once by init_slots() for any number of runs. */
+void init_slots(const Formula &f, int32_t *slots);
 bool run_fixed(const Formula &f, const int32_t *vars, int32_t *slots, int32_t *result);
 /* The exact value at exact inputs (NaN where undefined). */
 ld run_exact(const Formula &f, const ld *vars);

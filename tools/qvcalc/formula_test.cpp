@@ -230,6 +230,7 @@ TEST(FormulaEval, WrapsAndDomainErrorsStopAtTheirStep)
             raws.push_back(x.raw);
         /* The fast path agrees that something failed where errno or a zero divisor says so. */
         if (c.status == Status::Domain) {
+            init_slots(f, slots);
             EXPECT_FALSE(run_fixed(f, raws.data(), slots, &out)) << c.text;
         }
     }
@@ -259,6 +260,7 @@ TEST(FormulaEval, FastPathMatchesSteps)
     ParseError e;
     ASSERT_TRUE(parse("sqrt(x*x + y*y) - atan2(y, x)/3 + exp(-x)", 16, 16, &f, &e)) << e.message;
     std::vector<int32_t> slots(f.nodes.size());
+    init_slots(f, slots.data());
     int agreed = 0;
     for (int32_t xr = -300000; xr <= 300000; xr += 7919)
         for (int32_t yr = -300000; yr <= 300000; yr += 7907) {
