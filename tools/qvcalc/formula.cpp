@@ -522,14 +522,14 @@ bool parse_value(const std::string &text, unsigned frac, Value *out, std::string
 
 void init_slots(const Formula &f, int32_t *slots) { std::memcpy(slots, f.init.data(), f.init.size() * sizeof *slots); }
 
-bool run_fixed(const Formula &f, const int32_t *vars, int32_t *slots, int32_t *result)
+namespace {
+
+/* One evaluation with errno already cleared: false on a zero divisor or where errno got set. */
+inline bool run_program(const Formula &f, const int32_t *vars, int32_t *slots, const int *err)
 {
     /* Literal slots keep their words; only variables and operations are written. */
     for (const auto &[node, var] : f.var_slots)
         slots[node] = vars[var];
-    int *const err = &errno;
-    const int saved = *err;
-    *err = 0;
     bool zero = false;
     const unsigned frac = f.frac, yfrac = f.yfrac;
     for (const Formula::Instr &in : f.program) {
@@ -549,10 +549,36 @@ bool run_fixed(const Formula &f, const int32_t *vars, int32_t *slots, int32_t *r
         }
         slots[in.dst] = r;
     }
-    const bool ok = !zero && *err == 0;
+    return !zero && *err == 0;
+}
+
+} // namespace
+
+bool run_fixed(const Formula &f, const int32_t *vars, int32_t *slots, int32_t *result)
+{
+    int *const err = &errno;
+    const int saved = *err;
+    *err = 0;
+    const bool ok = run_program(f, vars, slots, err);
     *err = saved;
     *result = slots[f.init.size() - 1];
     return ok;
+}
+
+void run_fixed_batch(const Formula &f, const int32_t *vars, std::size_t n, int32_t *slots, int32_t *out,
+                     unsigned char *ok)
+{
+    int *const err = &errno;
+    const int saved = *err;
+    *err = 0;
+    const std::size_t stride = f.vars.size(), last = f.init.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        ok[i] = run_program(f, vars + i * stride, slots, err);
+        out[i] = slots[last];
+        if (*err != 0)
+            *err = 0;
+    }
+    *err = saved;
 }
 
 ld run_exact(const Formula &f, const ld *vars)

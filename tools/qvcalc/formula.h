@@ -133,6 +133,10 @@ Result evaluate(const Formula &f, const std::vector<Value> &values, bool with_fl
  * filled once by init_slots() for any number of runs. */
 void init_slots(const Formula &f, int32_t *slots);
 bool run_fixed(const Formula &f, const int32_t *vars, int32_t *slots, int32_t *result);
+/* n evaluations, the variables of point i at vars[i * f.vars.size()]: out[i] and ok[i] as
+ * run_fixed gives them, errno saved and cleared once for the batch. */
+void run_fixed_batch(const Formula &f, const int32_t *vars, std::size_t n, int32_t *slots, int32_t *out,
+                     unsigned char *ok);
 /* The exact value at exact inputs (NaN where undefined). */
 ld run_exact(const Formula &f, const ld *vars);
 /* Single precision. */

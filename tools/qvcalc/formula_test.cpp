@@ -278,6 +278,20 @@ TEST(FormulaEval, FastPathMatchesSteps)
             }
         }
     EXPECT_GT(agreed, 1000);
+    /* The batch gives each point's word and success as a single run does. */
+    std::vector<int32_t> vars, out(2000);
+    for (int i = 0; i < 1000; ++i) {
+        vars.push_back(static_cast<int32_t>(i * 2654435761u));
+        vars.push_back(static_cast<int32_t>(i * 40503u) - 20000000);
+    }
+    std::vector<unsigned char> ok(1000);
+    run_fixed_batch(f, vars.data(), 1000, slots.data(), out.data(), ok.data());
+    for (int i = 0; i < 1000; ++i) {
+        int32_t one = 0;
+        const bool single = run_fixed(f, &vars[static_cast<std::size_t>(2 * i)], slots.data(), &one);
+        ASSERT_EQ(single, ok[static_cast<std::size_t>(i)] != 0) << i;
+        ASSERT_EQ(one, out[static_cast<std::size_t>(i)]) << i;
+    }
 }
 
 } // namespace
