@@ -24,11 +24,6 @@ qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record)
     return mul_round(a, record->mant, static_cast<uint32_t>(record->shift));
 }
 
-uint32_t qv_recip_word(uint32_t d)
-{
-    return recip_word(d);
-}
-
 qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
     return divx(a, b, frac);

@@ -253,7 +253,7 @@ QV_API qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac);
  *   (65536, 16) 51472   (-131072, 16) -72558   (2147483647, 0) 2 (pi/2, rounded) */
 QV_API qv_fixed_t qv_atanx(qv_fixed_t x, uint32_t frac);
 /* Arcsine in [-pi/2, pi/2] and arccosine in [0, pi] of x in [-1, 1]; argument and result with
- * frac fraction bits, rounded to nearest, within 2 units (measured worst 0.96 and 1.11). asin
+ * frac fraction bits, rounded to nearest, within 2 units (measured worst 0.96 and 1.02). asin
  * is odd exactly, and acos(-x) = round(pi 2^frac) - acos(x) exactly for x != 0. Angles of 2
  * or more (acos near -1 at frac 30) and of 1 or more at frac 31 wrap:
  * qv_acosx(-1073741824, 30) = -921707870.

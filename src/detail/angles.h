@@ -15,9 +15,10 @@
 #include <array>
 #include <cstddef>
 
-/* Segment tables, fitted by tools/gen_angle_tables.py, which prints them as below with each
- * one's worst error over a dense grid of every segment (TEST(AngleTables, StatedErrorBounds)
- * checks the bound again through qv_angle_seg35). A row holds c0 and c1..cn of the polynomial
+/* Segment tables, fitted by tools/gen/gen_angle_tables.py, which writes each one's rows to
+ * src/detail/NAME_tab.inc with its worst error over a dense grid of every segment (the ctest
+ * generated_tables regenerates them; TEST(AngleTables, StatedErrorBounds) checks the bound again
+ * through qv_angle_seg35). A row holds c0 and c1..cn of the polynomial
  * in the centred offset u in [-1/2, 1/2) of its segment, evaluated by seg_poly35 below with the
  * table's scales E1 and SH; the value has 35 fraction bits. */
 

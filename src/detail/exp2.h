@@ -21,7 +21,8 @@
  *   c3 = c0 * 0.8977440352 (16 times the fitted cubic coefficient 0.0561090022; the Taylor
  *        value would be 0.0555041).
  * The cubic stays within 3 units of 2^31 2^(f/2^32) and never decreases in f, also across
- * segment boundaries. */
+ * segment boundaries. The rows are written by tools/gen/gen_exp2_table.py (exp2_tab.inc states
+ * the fit and the bound it measured). */
 alignas(16) inline constexpr std::array<std::array<std::uint32_t, 4>, 32> qv_exp2_tab = {{
 #include "exp2_tab.inc"
 }};

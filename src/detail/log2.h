@@ -17,7 +17,8 @@
  *   c0 ~ 2^32 log2 a          (to 2 units; row 0 holds 2),
  *   c1 ~ 2^32 / (2 a ln 2),   c2 ~ 2^32 / (2 a^2 ln 2),   c3 ~ 2^33 / (3 a^3 ln 2),
  *   c4 ~ 2^32 / (2 a^4 ln 2)  (0.885 .. 0.938 of it: it absorbs the neglected terms).
- * r, half of the polynomial, is within 3 units of 2^31 log2(1 + w/2^32). */
+ * r, half of the polynomial, is within 3 units of 2^31 log2(1 + w/2^32). The rows are written
+ * by tools/gen/gen_log2_table.py (log2_tab.inc states the fit and the bound it measured). */
 inline constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_log2_tab = {{
 #include "log2_tab.inc"
 }};

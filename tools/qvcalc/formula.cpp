@@ -98,7 +98,7 @@ const std::vector<Op> &ops()
 {
     static const std::vector<Op> table = [] {
         std::vector<Op> t;
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                       \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                                  \
     if (arity_of(Shape::shape) > 0)                                                                  \
         t.push_back(Op{find_function(#name), arity_of(Shape::shape),                                 \
                        fixed_of<Shape::shape, qv_##name>(), float_of<Shape::shape, counterpart>(),       \

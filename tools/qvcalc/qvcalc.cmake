@@ -115,7 +115,7 @@ qvcalc_case(option_forms 0 ARGS sin 1 -f8 --digits=2 --frac=10 -d3 -- -1
 qvcalc_case(function_help 0 ARGS sin --help
   STDOUT "^qvcalc sin X\\.\\.\\. \\[-f N\\] \\[-d N\\]\n  sine of X radians \\(qv_sinx\\)\n.*natural domain: \\[-pi, pi\\]")
 qvcalc_case(function_help_options 0 ARGS mul -h STDOUT "^qvcalc mul A B\\.\\.\\. \\[-f N\\] \\[--yfrac N\\] \\[-d N\\]\n")
-qvcalc_case(version 0 ARGS --version STDOUT "^qvcalc for quorvel [0-9]+\\.[0-9]+")
+qvcalc_case(version 0 ARGS --version STDOUT "^qvcalc for quorvel ${PROJECT_VERSION}, core interface level 1\\.4\n$")
 # A failed write to the standard output is an error, however little was written.
 qvcalc_case(stdout_full 1 ARGS sin 1 STDOUT_FILE /dev/full STDERR "cannot write the standard output")
 
@@ -227,7 +227,7 @@ qvcalc_case(format_16 0 ARGS format 16
   STDOUT "^Q15\\.16 \\(frac 16\\)[^\n]*\n  range        -32768 to 32767\\.9999847412109375\n  resolution   2\\^-16 = 0\\.0000152587890625\n  decimals     every word is exactly a decimal of 16 places; 5 places always read back[^\n]*\n[^\n]*\n  exp2         results of one unit up to the largest word for x from -16 to 15\n  exp          [^\n]*from -11\\.0903 to 10\\.3972\n")
 qvcalc_case(format_table 0 ARGS format STDOUT "\n\\| 0 \\| -2\\.14748e\\+09 to 2\\.14748e\\+09 \\| 1 \\| 0 \\| 0 to 30 \\|.*\n\\| 31 \\| -1 to 1 \\| 4\\.65661e-10 \\| 10 \\|")
 qvcalc_case(format_bad 2 ARGS format 32 STDERR "format takes a fraction count from 0 to 31, not '32'")
-qvcalc_case(banner_release 0 ARGS --help STDOUT "^qvcalc: [^\n]* quorvel [0-9]+\\.[0-9]+\\.[0-9]+ fixed-point arithmetic\n\\(core interface level [0-9]+\\.[0-9]+\\)\n")
+qvcalc_case(banner_release 0 ARGS --help STDOUT "^qvcalc: [^\n]* quorvel fixed-point arithmetic \\([0-9]+\\.[0-9]+\\.[0-9]+, core interface level [0-9]+\\.[0-9]+\\)\n")
 
 # ---- Sweeps of formulas and heat maps: statistics, well-formed SVG
 qvcalc_case(sweep_formula 0 ARGS sweep "x*x - 2*x" --from 0 --to 4 --points 101 --float --svg ${out}/sweep-formula.svg

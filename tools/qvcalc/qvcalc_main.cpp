@@ -34,6 +34,12 @@ void fail(const std::string &message)
     std::exit(kExitBadInput);
 }
 
+std::string version_text()
+{
+    return format("%d.%d.%d, core interface level %d.%d", QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR,
+                  QUORVEL_VERSION_PATCH, static_cast<int>(qv_version), static_cast<int>(qv_minor));
+}
+
 std::string errno_text(int e)
 {
     switch (e) {
@@ -469,8 +475,7 @@ int run_calc(const Func &fn, const Options &opt)
 void print_help()
 {
     std::printf(
-        "qvcalc: calculator and accuracy explorer for quorvel %d.%d.%d fixed-point arithmetic\n"
-        "(core interface level %d.%d)\n"
+        "qvcalc: calculator and accuracy explorer for quorvel fixed-point arithmetic (%s)\n"
         "\n"
         "  qvcalc 'FORMULA' [NAME=VALUE...] [-f N] [--yfrac N] [-d N[e|f]] [--trace] [--float]\n"
         "      Computes FORMULA in fixed point, every operation one library call in the format\n"
@@ -547,8 +552,7 @@ void print_help()
         "  --float          the same in IEEE single precision beside the fixed-point result\n"
         "\n"
         "Functions (library names such as qv_sinx are accepted too):\n",
-        QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH, static_cast<int>(qv_version),
-        static_cast<int>(qv_minor));
+        version_text().c_str());
     for (const Func &fn : functions())
         std::printf("  %-10s %-4s %s\n", fn.shortname.c_str(), fn.info().usage,
                     fn.ref != nullptr ? fn.ref->summary : "");
@@ -612,11 +616,7 @@ void print_function_help(const Func &fn)
         std::printf("  qvcalc has no reference for it: results are shown, not judged\n");
 }
 
-void print_version()
-{
-    std::printf("qvcalc for quorvel %d.%d.%d (core interface level %d.%d)\n", QUORVEL_VERSION_MAJOR,
-                QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH, static_cast<int>(qv_version), static_cast<int>(qv_minor));
-}
+void print_version() { std::printf("qvcalc for quorvel %s\n", version_text().c_str()); }
 
 /* The command: the first word that is not an option or an option's value, so that options
  * come anywhere ("qvcalc -f 8 sin 1"). getopt_long would read "-1" and "-0.5" as options and
