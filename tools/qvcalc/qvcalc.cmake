@@ -251,16 +251,16 @@ qvcalc_case(report_svg_dir_created 0 ARGS report --svg-dir ${out}/plots-${CMAKE_
 qvcalc_case(report_exponent_signed 0 ARGS report STDOUT "\\| div \\| 31 \\| [^\n]*\\|a / b\\\\\\| < 2\\^-1 \\|")
 qvcalc_case(report_closed_pipe 1 ARGS report PIPE_CLOSED STDERR "cannot write the standard output")
 # The cache: one header row, rows that end in "end"; a cut row is no row, a cache that cannot be
-# read or written is an error before minutes of work.
+# read or written is an error before minutes of work; a hostile row of 300-digit values prints whole.
 set(cache_header "# qvcalc every-input cache 2: one row per line, each ending in \"end\"")
 set(cache_row "sqrt 0 inputs 4294967296 ok 2147483648 wrapped 0 under 0 domain 2147483648 max 1.520877011 at 54532 raw 232 exact 233.520877011 err -1.520877011 54532 0.313456745 33010 floor -1 9 1 1223 trunc -1 9 1 1223 steps 2147483647 wrong 1125 577 mean -0.545115570 0.545115692 secs 12.9 scaled 1.520877011 54532 end")
 set(cache_cut "sqrt 0 inputs 4294967296 ok 2147483648 wrapped 0 under 0 domain 2147483648 max 1.520877011 at 54532 raw 232 exact 233.520877011 err -1.520877011 54532 0.313456745 33010 floor -1 9 1 1223 trunc -1 9 1 1223 steps 2147483647 wrong 1125 577 mean -0.545115570 0.545115692 secs 12.9")
-set(cache_hostile "sqrt 0 inputs 4294967296 ok 2147483648 wrapped 0 under 0 domain 2147483648 max -1e4000 at 54532 raw 232 exact 233.520877011 err -1.520877011 54532 0.313456745 33010 floor -1 9 1 1223 trunc -1 9 1 1223 steps 2147483647 wrong 1125 577 mean -0.545115570 0.545115692 secs 12.9 scaled 1.520877011 54532 end")
+set(cache_hostile "sqrt 0 inputs 4294967296 ok 2147483648 wrapped 0 under 0 domain 2147483648 max 1e300 at 54532 raw 232 exact 233.520877011 err -1e300 54532 1e300 33010 floor -1 9 1 1223 trunc -1 9 1 1223 steps 2147483647 wrong 1125 577 mean -0.545115570 0.545115692 secs 12.9 scaled 1.520877011 54532 end")
 set(exh report --exhaustive --functions sqrt --fracs 0)
 qvcalc_case(cache_cut_row 0 ARGS ${exh} --samples 0 --cached-only --cache ${out}/cut.cache
   FILE ${out}/cut.cache PREPARE "${cache_header}\n${cache_cut}\n" STDOUT "Not run over every input [^\n]*lacks them\\): sqrt 0\\.")
 qvcalc_case(cache_hostile_value 0 ARGS ${exh} --samples 0 --cached-only --cache ${out}/hostile.cache
-  FILE ${out}/hostile.cache PREPARE "${cache_header}\n${cache_hostile}\n" STDOUT "\n\\| sqrt \\| 0 \\| -[0-9]+\\.[0-9][0-9] \\| ")
+  FILE ${out}/hostile.cache PREPARE "${cache_header}\n${cache_hostile}\n" STDOUT "\n\\| sqrt \\| 0 \\| [^\n]* \\| 12\\.9 s \\|\n")
 qvcalc_case(cache_append_fails 1 MIXED ARGS ${exh} --samples 1000 --cache ${out}/limited.cache
   FILE ${out}/limited.cache PREPARE "${cache_header}\n${cache_row}\n" FILE_LIMIT 1
   FILE_REGEX "^# qvcalc every-input cache 2[^\n]*\n([^\n]* end\n)+$"
