@@ -84,6 +84,7 @@ struct Ctx {
     unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
     int digits = 5;   /* digits after the point in the decimal text */
     bool plain = false; /* results in plain notation (qv_xtoa_fixed): -d ending in "f" */
+    bool shortest = true; /* no -d given: results as the shortest text that reads back */
 };
 
 struct Input {
