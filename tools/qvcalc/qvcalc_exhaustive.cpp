@@ -577,6 +577,26 @@ ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
     return x == 0 ? 0 : positive(static_cast<ld>(ud(std::pow(x, y), f))); /* never 0 for x > 0 */
 }
 
+/* Pairs of atan2 (y, x) and hypot (a, b): two words of any value, and one draw in four an edge
+ * pair instead: y = x, y = -x, or one of the two an edge word (0, +-1, +-2^frac, the extremes). */
+void draw_vector(std::uint64_t bits, unsigned f, std::int32_t *a, std::int32_t *b)
+{
+    *a = any(lo32(bits));
+    *b = any(hi32(bits));
+    const std::uint32_t mode = hi32(bits) >> 28;
+    const std::int32_t one = static_cast<std::int32_t>(1u << f);
+    const std::int32_t edges[] = {0, 1, -1, one, -one, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    const std::int32_t edge = edges[(lo32(bits) >> 24) & 7u];
+    switch (mode) {
+    case 0: *b = *a; break;
+    case 1: *b = *a == INT32_MIN ? INT32_MIN : -*a; break;
+    case 2: *b = edge; break;
+    case 3: *a = edge; break;
+    default: break;
+    }
+}
+ld two_units(std::int32_t, std::int32_t, unsigned, unsigned, ld) { return 2.0L; }
+
 } // namespace
 
 const std::vector<Binary> &binary_functions()
@@ -632,6 +652,19 @@ const std::vector<Binary> &binary_functions()
              *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
          },
          16, pow_group, pow_bound},
+        {"atan2", "y, x any; one in four y = ±x or an edge word",
+         [](std::int32_t y, std::int32_t x, unsigned f, unsigned) { return qv_atan2x(y, x, f); },
+         [](std::int32_t y, std::int32_t x, unsigned f, unsigned) {
+             return std::ldexp(std::atan2(static_cast<ld>(y), static_cast<ld>(x)), static_cast<int>(f));
+         },
+         draw_vector, 0, nullptr, two_units},
+        {"hypot", "a, b any; one in four a = ±b or an edge word",
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned) { return qv_hypotx(a, b); },
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned) {
+             /* a^2 + b^2 <= 2^63 is exact in long double's 64-bit significand */
+             return std::sqrt(static_cast<ld>(a) * a + static_cast<ld>(b) * b);
+         },
+         draw_vector, 0, nullptr, half_unit},
     };
     return table;
 }
@@ -961,6 +994,10 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         GroupStats all_groups;
         double pairs_secs = 0;
         for (const Binary &b : binary_functions()) {
+            if (!o.functions.empty() && std::find(o.functions.begin(), o.functions.end(),
+                                                  std::string(b.name).substr(0, std::string(b.name).find(' '))) ==
+                                            o.functions.end())
+                continue;
             for (unsigned f : shown) {
                 auto t0 = std::chrono::steady_clock::now();
                 GroupStats g;
@@ -1026,7 +1063,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             }
         }
         out += format("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
-                   "compares each error with the bound proven in quorvel.h: half a unit for mul and div; "
+                   "compares each error with the bound proven in quorvel.h: half a unit for mul, div and hypot "
+                   "(hypot is correctly rounded: every sample within half a unit); 2 units for atan2; "
                    "2^-28 of the quotient plus half a unit for a reciprocal record; for pow, the exact power "
                    "times 2^d (1 + m), truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and "
                    "|m| <= 3 2^-31 (g = 30 for |log2 x| < 2, one less per doubling, 26 from 16). A ratio "
