@@ -66,13 +66,8 @@ int run_report_exhaustive(const Options &opt)
     qvexh::ReportOptions ro;
     if (opt.fracs_given)
         ro.fracs = opt.fracs;
-    for (const std::string &name : opt.only) {
-        /* a two-argument row (its first word: atan2, hypot, pow, ...) selects its samples */
-        bool binary = false;
-        for (const qvexh::Binary &b : qvexh::binary_functions())
-            binary = binary || name == std::string(b.name).substr(0, std::string(b.name).find(' '));
-        ro.functions.push_back(binary ? name : std::string(every_input_function(name).name));
-    }
+    for (const std::string &name : opt.only)
+        ro.functions.push_back(every_input_function(name).name);
     ro.samples = static_cast<std::uint64_t>(opt.samples);
     ro.threads = opt.threads;
     ro.cache = opt.cache;

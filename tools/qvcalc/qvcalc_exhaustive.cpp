@@ -994,10 +994,6 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         GroupStats all_groups;
         double pairs_secs = 0;
         for (const Binary &b : binary_functions()) {
-            if (!o.functions.empty() && std::find(o.functions.begin(), o.functions.end(),
-                                                  std::string(b.name).substr(0, std::string(b.name).find(' '))) ==
-                                            o.functions.end())
-                continue;
             for (unsigned f : shown) {
                 auto t0 = std::chrono::steady_clock::now();
                 GroupStats g;
