@@ -60,6 +60,8 @@ ensure_tools() {
   /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
   /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
   /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3-matplotlib)
+  # The table generators (ctest generated_tables) need its mpmath.
+  /usr/bin/python3 -c 'import mpmath' 2>/dev/null || need+=(python3-mpmath)
   [ ${#need[@]} -eq 0 ] && return 0
   mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++') # qemu-user comes twice
 
