@@ -39,6 +39,8 @@ ensure_tools() {
   have clang++ || need+=(clang)
   have pkg-config || need+=(pkgconf)
   have xz || need+=(xz-utils)
+  # qvcalc's plot tests check that every SVG it writes is well-formed XML.
+  have xmllint || need+=(libxml2-utils)
   [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
   if ! have clang++ || [ ! -e "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.asan-x86_64.a" ]
   then need+=(libclang-rt-dev); fi
@@ -60,6 +62,8 @@ ensure_tools() {
   /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
   /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
   /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3-matplotlib)
+  # The table generators (ctest generated_tables) need its mpmath.
+  /usr/bin/python3 -c 'import mpmath' 2>/dev/null || need+=(python3-mpmath)
   [ ${#need[@]} -eq 0 ] && return 0
   mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++') # qemu-user comes twice
 

@@ -8,7 +8,10 @@
  */
 #include "qvcalc_exhaustive.h"
 
+#include "files.h"
+#include "catalogue_name.h"
 #include "format.h"
+#include "qvcalc_parse.h"
 #include "splitmix64.h"
 #include "thread_pool.h"
 
@@ -18,10 +21,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <type_traits>
 
 namespace qvexh {
 namespace {
@@ -428,8 +437,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
  * in, so the result is judged below one unit rather than exact. */
 template <class T> T positive(T v) { return v > 0 ? v : std::numeric_limits<T>::denorm_min(); }
 
-std::int32_t call_inv(std::int32_t x, std::uint32_t f) { return qv_invx(x, f, nullptr); }
-std::int32_t call_isqrt(std::int32_t x, std::uint32_t f) { return qv_isqrtx(x, f, nullptr); }
 
 int rising(std::int32_t, unsigned) { return 1; }
 int rising_positive(std::int32_t x, unsigned) { return x >= 1 ? 1 : 0; }
@@ -466,49 +473,103 @@ int asin_dir(std::int32_t x, unsigned f) { return in_unit(x, f) && x != INT32_MA
 int acos_dir(std::int32_t x, unsigned f) { return -asin_dir(x, f); }
 int cos_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, 0, 0, -1); }
 
-} // namespace
-
-const std::vector<Unary> &unary_functions()
-{
-    static const std::vector<Unary> table = {
-        {"inv", call_inv,
+/* The every-input references of the rows with accuracy "every", keyed by catalogue name: the
+ * double reference (in units of the result), its long double recheck and the direction of the
+ * true function. */
+struct UnaryRefs {
+    const char *name;
+    RefD ref;
+    RefL ref_ld;
+    Dir dir;
+};
+const UnaryRefs kUnaryRefs[] = {
+        {"invx",
          [](std::int32_t x, unsigned f) { return x == 0 ? kNaN : std::ldexp(1.0 / x, 2 * static_cast<int>(f)); },
          [](std::int32_t x, unsigned f) { return x == 0 ? ld(kNaN) : std::ldexp(1.0L / x, 2 * static_cast<int>(f)); },
          inv_dir},
-        {"sqrt", qv_sqrtx,
+        {"sqrtx",
          [](std::int32_t x, unsigned f) { return x < 0 ? kNaN : std::sqrt(ud(x, f)); },
          [](std::int32_t x, unsigned f) { return x < 0 ? ld(kNaN) : std::sqrt(ul(x, f)); }, sqrt_dir},
-        {"isqrt", call_isqrt,
+        {"isqrtx",
          [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(1.0 / std::sqrt(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(1.0L / std::sqrt(vl(x, f)), f); },
          isqrt_dir},
-        {"exp2", qv_exp2x, [](std::int32_t x, unsigned f) { return positive(std::exp2(vd(x, f) + f)); },
+        {"exp2x", [](std::int32_t x, unsigned f) { return positive(std::exp2(vd(x, f) + f)); },
          [](std::int32_t x, unsigned f) { return positive(std::exp2(vl(x, f) + f)); }, rising},
-        {"exp", qv_expx, [](std::int32_t x, unsigned f) { return positive(ud(std::exp(vd(x, f)), f)); },
+        {"expx", [](std::int32_t x, unsigned f) { return positive(ud(std::exp(vd(x, f)), f)); },
          [](std::int32_t x, unsigned f) { return positive(ul(std::exp(vl(x, f)), f)); }, rising},
-        {"exp10", qv_exp10x, [](std::int32_t x, unsigned f) { return positive(ud(::exp10(vd(x, f)), f)); },
+        {"exp10x", [](std::int32_t x, unsigned f) { return positive(ud(::exp10(vd(x, f)), f)); },
          [](std::int32_t x, unsigned f) { return positive(ul(::exp10l(vl(x, f)), f)); }, rising},
-        {"log2", qv_log2x, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log2(vd(x, f)), f); },
+        {"log2x", [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log2(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log2(vl(x, f)), f); },
          rising_positive},
-        {"log", qv_logx, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log(vd(x, f)), f); },
+        {"logx", [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log(vl(x, f)), f); }, rising_positive},
-        {"log10", qv_log10x, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log10(vd(x, f)), f); },
+        {"log10x", [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log10(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log10(vl(x, f)), f); },
          rising_positive},
-        {"sin", qv_sinx, [](std::int32_t x, unsigned f) { return ud(std::sin(vd(x, f)), f); },
+        {"sinx", [](std::int32_t x, unsigned f) { return ud(std::sin(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::sin(vl(x, f)), f); }, sin_dir},
-        {"cos", qv_cosx, [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
+        {"cosx", [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::cos(vl(x, f)), f); }, cos_dir},
-        {"atan", qv_atanx, [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
+        {"atanx", [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::atan(vl(x, f)), f); }, rising},
-        {"asin", qv_asinx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::asin(vd(x, f)), f) : kNaN; },
+        {"asinx", [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::asin(vd(x, f)), f) : kNaN; },
          [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::asin(vl(x, f)), f) : ld(kNaN); }, asin_dir},
-        {"acos", qv_acosx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::acos(vd(x, f)), f) : kNaN; },
+        {"acosx", [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::acos(vd(x, f)), f) : kNaN; },
          [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::acos(vl(x, f)), f) : ld(kNaN); }, acos_dir},
-        {"tan", qv_tanx, [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
+        {"tanx", [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::tan(vl(x, f)), f); }, tan_dir},
-    };
+};
+
+/* The call of a one-argument row: f(x, frac), or f(x, frac, null) for a record-writing shape. */
+template <auto F> Call unary_call()
+{
+    if constexpr (std::is_convertible_v<decltype(F), Call>)
+        return F;
+    else if constexpr (std::is_convertible_v<decltype(F), std::int32_t (*)(std::int32_t, std::uint32_t, qv_rdiv_t *)>)
+        return [](std::int32_t x, std::uint32_t f) { return F(x, f, nullptr); };
+    else
+        return nullptr;
+}
+
+/* "rdiv (inv)" -> "rdiv": the function a sampler row measures. */
+std::string base_name(const std::string &label) { return label.substr(0, label.find(' ')); }
+
+[[noreturn]] void catalogue_fault(const std::string &what)
+{
+    std::fprintf(stderr, "every-input engine: %s (tools/common/catalogue.def)\n", what.c_str());
+    std::abort();
+}
+
+} // namespace
+
+/* The rows with accuracy "every", in catalogue order, each with its references from kUnaryRefs. */
+const std::vector<Unary> &unary_functions()
+{
+    static const std::vector<Unary> table = [] {
+        static std::deque<std::string> names;
+        std::vector<Unary> t;
+        const auto add = [&](const char *name, const char *accuracy, Call call) {
+            if (std::strcmp(accuracy, "every") != 0)
+                return;
+            const UnaryRefs *r = nullptr;
+            for (const UnaryRefs &u : kUnaryRefs)
+                if (std::strcmp(u.name, name) == 0)
+                    r = &u;
+            if (r == nullptr || call == nullptr)
+                catalogue_fault(std::string("qv_") + name + " is measured over every input but has " +
+                                (call == nullptr ? "no one-argument call" : "no reference in kUnaryRefs"));
+            names.push_back(qvtool::short_name(name));
+            t.push_back(Unary{names.back().c_str(), call, r->ref, r->ref_ld, r->dir});
+        };
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    add(#name, #accuracy, unary_call<qv_##name>());
+#include "catalogue.def"
+        if (t.size() != sizeof kUnaryRefs / sizeof kUnaryRefs[0])
+            catalogue_fault("kUnaryRefs has a function whose row does not say accuracy \"every\"");
+        return t;
+    }();
     return table;
 }
 
@@ -633,6 +694,23 @@ const std::vector<Binary> &binary_functions()
          },
          16, pow_group, pow_bound},
     };
+    /* Each row with accuracy "samples" has its samplers here ("rdiv (inv)" is one of rdivx's), and
+     * each sampler a row. */
+    static const bool checked = [] {
+        std::vector<std::string> rows;
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    if (std::strcmp(#accuracy, "samples") == 0)                                                    \
+        rows.push_back(qvtool::short_name(#name));
+#include "catalogue.def"
+        for (const std::string &r : rows)
+            if (std::none_of(table.begin(), table.end(), [&](const Binary &b) { return r == base_name(b.name); }))
+                catalogue_fault("the row of " + r + " says accuracy \"samples\" but the engine has no sampler of it");
+        for (const Binary &b : table)
+            if (std::find(rows.begin(), rows.end(), base_name(b.name)) == rows.end())
+                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\"");
+        return true;
+    }();
+    (void)checked;
     return table;
 }
 
@@ -695,11 +773,58 @@ struct UnaryRow {
 
 } // namespace
 
+const char *const kCacheHeader = "# qvcalc every-input cache 2: one row per line, each ending in \"end\"";
+
+bool read_cache(const std::string &path, std::vector<std::string> *lines, std::string *error)
+{
+    /* No valid row is longer than this; a longer line means the file is not a cache. */
+    if (!qvcalc::read_lines(path, 2048, true, lines, error))
+        return false;
+    std::size_t first = 0;
+    while (first < lines->size() && (*lines)[first].empty())
+        ++first;
+    if (first < lines->size() && (*lines)[first] != kCacheHeader) {
+        *error = std::string("'").append(qvcalc::shown(path, 1024)).append("' is not a cache of this qvcalc (its first line is not \"");
+        error->append(kCacheHeader).append("\")");
+        return false;
+    }
+    return true;
+}
+
+void append_cache(const ReportOptions &o, const std::string &rows)
+{
+    /* A regular file (or a new one) is rewritten whole under a temporary name, so that a size
+     * limit or a full disk leaves the rows it had and never half a row; anything else (a pipe,
+     * /dev/null) is appended to. */
+    struct stat st {};
+    const bool exists = stat(o.cache.c_str(), &st) == 0;
+    std::string why;
+    bool ok;
+    if (!exists || S_ISREG(st.st_mode)) {
+        std::vector<std::string> lines;
+        ok = qvcalc::read_lines(o.cache, 1u << 20, true, &lines, &why);
+        std::string text;
+        for (const std::string &l : lines)
+            text += l + "\n";
+        if (text.empty())
+            text = std::string(kCacheHeader) + "\n";
+        ok = ok && qvcalc::write_file_atomic(o.cache, text + rows, &why);
+    } else {
+        ok = qvcalc::append_file(o.cache, rows, &why);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "qvcalc: cannot add a measured row to the cache '%s': %s\n",
+                     qvcalc::shown(o.cache, 1024).c_str(), why.c_str());
+        if (o.cache_failed != nullptr)
+            *o.cache_failed = true;
+    }
+}
+
 std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs)
 {
     return format("%s %u inputs %llu ok %llu wrapped %llu under %llu domain %llu max %.9Lf at %d raw %d exact %.9Lf "
                "err %.9Lf %d %.9Lf %d floor %lld %d %lld %d trunc %lld %d %lld %d steps %llu wrong %llu %d "
-               "mean %.9f %.9f secs %.1f scaled %.9Lf %d\n",
+               "mean %.9f %.9f secs %.1f scaled %.9Lf %d end\n",
                fn.c_str(), frac, static_cast<unsigned long long>(s.inputs), static_cast<unsigned long long>(s.ok),
                static_cast<unsigned long long>(s.wrapped), static_cast<unsigned long long>(s.underflow),
                static_cast<unsigned long long>(s.domain), s.max_abs, s.at, s.at_raw, s.at_exact, s.min_err,
@@ -738,14 +863,26 @@ bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, 
           k[14] >> mean >> mean_abs >> k[15] >> *secs) ||
         k[0] != "inputs" || k[5] != "max" || k[10] != "floor" || k[15] != "secs")
         return false;
-    for (std::string key; w >> key;) {
+    /* A row is complete only with its scaled figure and its terminator: a row cut by a size
+     * limit (after secs, before scaled, or within it) is not a row. */
+    bool scaled = false, ended = false;
+    for (std::string key; !ended && w >> key;) {
         if (key == "scaled")
-            w >> t.max_scaled >> t.max_scaled_at;
+            scaled = static_cast<bool>(w >> t.max_scaled >> t.max_scaled_at);
         else if (key == "b")
             w >> t.at_b;
         else if (key == "ratio")
             w >> t.max_ratio;
+        else if (key == "end")
+            ended = true;
+        else
+            return false;
+        if (!w)
+            return false;
     }
+    std::string rest;
+    if (!scaled || !ended || (w >> rest))
+        return false;
     t.inputs = n[0];
     t.ok = n[1];
     t.wrapped = n[2];
@@ -821,10 +958,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     std::vector<UnaryRow> rows;
     std::vector<std::pair<std::string, UnaryRow>> cached;
     if (!o.cache.empty()) {
-        std::ifstream in(o.cache);
-        std::string line, name;
+        std::string name;
         UnaryRow r{nullptr, 0, {}, 0};
-        while (std::getline(in, line))
+        for (const std::string &line : o.cache_lines)
             if (parse_cache_line(line, &name, &r.frac, &r.s, &r.secs))
                 cached.emplace_back(name, r);
     }
@@ -845,10 +981,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? format("%s @%u, every input", u->name, f) : "");
             rows.push_back({u, f, s, since(t0)});
             unary_secs += rows.back().secs;
-            if (!o.cache.empty()) {
-                std::ofstream out(o.cache, std::ios::app);
-                out << cache_line(u->name, f, s, rows.back().secs);
-            }
+            if (!o.cache.empty())
+                append_cache(o, cache_line(u->name, f, s, rows.back().secs));
         }
 
     /* The tables show the headline counts among those measured (all of them if none is one);
@@ -968,12 +1102,11 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 double secs = -1;
                 const std::string key = pair_key(b, o.samples);
                 if (!o.cache.empty()) {
-                    std::ifstream in(o.cache);
-                    std::string line, name;
+                    std::string name;
                     Stats t;
                     unsigned lf = 0;
                     double ls = 0;
-                    while (std::getline(in, line)) {
+                    for (const std::string &line : o.cache_lines) {
                         if (parse_cache_line(line, &name, &lf, &t, &ls) && name == key && lf == f) {
                             s = t;
                             secs = ls;
@@ -982,8 +1115,18 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                         std::istringstream w(line);
                         std::string gk;
                         int gi = 0;
-                        if (w >> gk >> lf >> gi && gk == "group:" + key.substr(5) && lf == f && gi >= 0 && gi < 64)
-                            w >> g.ok[gi] >> g.max_abs[gi] >> g.max_rel[gi] >> g.max_ratio[gi];
+                        struct {
+                            std::uint64_t ok;
+                            long double max_abs, max_rel, max_ratio;
+                        } gr{};
+                        std::string end, more;
+                        if (w >> gk >> lf >> gi && gk == "group:" + key.substr(5) && lf == f && gi >= 0 && gi < 64 &&
+                            w >> gr.ok >> gr.max_abs >> gr.max_rel >> gr.max_ratio >> end && end == "end" && !(w >> more)) {
+                            g.ok[gi] = gr.ok;
+                            g.max_abs[gi] = gr.max_abs;
+                            g.max_rel[gi] = gr.max_rel;
+                            g.max_ratio[gi] = gr.max_ratio;
+                        }
                     }
                 }
                 if (secs < 0 && o.cached_only) {
@@ -996,14 +1139,14 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     secs = since(t0);
                     if (!o.cache.empty()) {
                         std::string line = cache_line(key, f, s, secs);
-                        line.pop_back();
-                        line += format(" b %d ratio %.9Lf\n", s.at_b, s.max_ratio);
+                        line.resize(line.size() - 5); /* " end\n" */
+                        line += format(" b %d ratio %.9Lf end\n", s.at_b, s.max_ratio);
                         for (int i = 0; i < 64; ++i)
                             if (g.ok[i] != 0)
-                                line += format("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf\n", key.substr(5).c_str(), f, i,
+                                line += format("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf end\n", key.substr(5).c_str(), f, i,
                                             static_cast<unsigned long long>(g.ok[i]), g.max_abs[i], g.max_rel[i],
                                             g.max_ratio[i]);
-                        std::ofstream(o.cache, std::ios::app) << line;
+                        append_cache(o, line);
                     }
                 }
                 pairs_secs += secs;
@@ -1204,43 +1347,91 @@ struct PairRng {
 
 } // namespace
 
-bool has_pair_check(const std::string &name) { return name == "atan2" || name == "hypot"; }
+namespace {
+
+/* The pair checks of the rows with accuracy "pairs", keyed by catalogue name: how a pair is
+ * judged, the seed of its generator, and what the report says of it. */
+struct PairFn {
+    const char *name;
+    void (*judge)(std::uint64_t i, std::int32_t a, std::int32_t b, PairTally &t);
+    std::uint64_t seed;
+    const char *what;
+    std::string (*worst)(const PairWorst &w);
+};
+const PairFn kPairFns[] = {
+    {"atan2x", [](std::uint64_t i, std::int32_t y, std::int32_t x, PairTally &t) { judge_atan2(y, x, static_cast<unsigned>(i % 32), t); },
+     0, "(random, edge, y = +-x, every length) at frac 0 to 31 in turn, bound 2 units (angles modulo 2^32)",
+     [](const PairWorst &w) {
+         return format("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b, w.frac,
+                       w.got, w.exact);
+     }},
+    {"hypotx", [](std::uint64_t, std::int32_t a, std::int32_t b, PairTally &t) { judge_hypot(a, b, t); }, 1,
+     "(random, edge, |a| = |b|, every length), each against the correctly rounded root",
+     [](const PairWorst &w) { return format("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact); }},
+};
+
+/* The pair check of the row whose short name is `name`, null if none; a row with accuracy
+ * "pairs" and no check here, or the reverse, is a fault of the catalogue. */
+const PairFn *pair_fn(const std::string &name)
+{
+    static const std::vector<std::pair<std::string, const PairFn *>> rows = [] {
+        std::vector<std::pair<std::string, const PairFn *>> r;
+        const auto add = [&](const char *row, const char *accuracy) {
+            if (std::strcmp(accuracy, "pairs") != 0)
+                return;
+            const PairFn *p = nullptr;
+            for (const PairFn &f : kPairFns)
+                if (std::strcmp(f.name, row) == 0)
+                    p = &f;
+            if (p == nullptr)
+                catalogue_fault(std::string("qv_") + row + " says accuracy \"pairs\" but has no pair check");
+            r.emplace_back(qvtool::short_name(row), p);
+        };
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    add(#name, #accuracy);
+#include "catalogue.def"
+        if (r.size() != sizeof kPairFns / sizeof kPairFns[0])
+            catalogue_fault("a pair check has no row with accuracy \"pairs\"");
+        return r;
+    }();
+    for (const auto &[n, p] : rows)
+        if (n == name)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+bool has_pair_check(const std::string &name) { return pair_fn(name) != nullptr; }
 
 std::string pair_check(const std::string &name, std::uint64_t n, unsigned threads, std::uint64_t *over)
 {
-    const bool hypot = name == "hypot";
+    const PairFn *fn = pair_fn(name);
+    if (fn == nullptr)
+        return "";
     const auto t0 = std::chrono::steady_clock::now();
     constexpr std::uint64_t per_chunk = std::uint64_t{1} << 20;
     const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
     std::vector<PairTally> parts(chunks);
     run_chunks(chunks, threads, format("sweep %s --pairs", name.c_str()), n, [&](std::uint64_t c) {
         PairTally &t = parts[c];
-        PairRng rng{mix(c * 2 + (hypot ? 1 : 0))};
+        PairRng rng{mix(c * 2 + fn->seed)};
         const std::uint64_t k1 = std::min(n, (c + 1) * per_chunk);
         for (std::uint64_t i = c * per_chunk; i < k1; ++i) {
             std::int32_t y = 0, x = 0;
             draw_pair(i, rng, &y, &x);
-            if (hypot)
-                judge_hypot(y, x, t);
-            else
-                judge_atan2(y, x, static_cast<unsigned>(i % 32), t);
+            fn->judge(i, y, x, t);
         }
     });
     PairTally all;
     for (const PairTally &p : parts)
         all.merge(p);
     *over = all.over;
-    std::string out = hypot ? format("sweep hypot: %s seeded pairs (random, edge, |a| = |b|, every length), "
-                                  "each against the correctly rounded root, %s\n",
-                                  count(n).c_str(), seconds(since(t0)).c_str())
-                            : format("sweep atan2: %s seeded pairs (random, edge, y = +-x, every length) at frac "
-                                  "0 to 31 in turn, bound 2 units (angles modulo 2^32), %s\n",
-                                  count(n).c_str(), seconds(since(t0)).c_str());
+    std::string out = format("sweep %s: %s seeded pairs %s, %s\n", name.c_str(), count(n).c_str(), fn->what,
+                             seconds(since(t0)).c_str());
     out += format("judged %s, over the bound %s\n", count(all.judged).c_str(), count(all.over).c_str());
     for (const PairWorst &w : all.top)
-        out += hypot ? format("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact)
-                     : format("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b,
-                           w.frac, w.got, w.exact);
+        out += fn->worst(w);
     return out;
 }
 

@@ -3,8 +3,10 @@
  * SPDX-License-Identifier: MIT
  *
  * The interface is a function pointer, its reference and the direction in which the true
- * function moves; nothing here knows the library's functions by name except the table
- * unary_functions() at the end, which qvcalc and the tests share.
+ * function moves. Which functions are measured, and how, comes from the accuracy column of
+ * catalogue.def: unary_functions() holds the rows "every", binary_functions() the samplers of the
+ * rows "samples", pair_check() the rows "pairs"; qvcalc_exhaustive.cpp keeps their references
+ * (and samplers) by catalogue name, and the catalogue test checks those tables against the rows.
  */
 #ifndef QVCALC_EXHAUSTIVE_H
 #define QVCALC_EXHAUSTIVE_H
@@ -120,7 +122,7 @@ Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned t
                     GroupStats *groups);
 const std::vector<Binary> &binary_functions();
 
-/* The one-argument functions of the library, in report order. */
+/* The one-argument functions with accuracy "every", in catalogue order (the report's). */
 const std::vector<Unary> &unary_functions();
 const Unary *find_unary(const std::string &name);
 
@@ -143,8 +145,20 @@ struct ReportOptions {
      * there are read instead of measured, rows measured are appended, so that a long run can
      * be resumed and its results reused. Empty: none. Keep one per build of the library. */
     std::string cache;
+    std::vector<std::string> cache_lines; /* its lines, read by read_cache before the run */
     bool cached_only = false; /* rows not in the cache are left out, not measured */
+    bool *cache_failed = nullptr; /* set when a measured row could not be appended */
 };
+
+/* The cache file's first line: rows follow, each ending in " end", so that a row cut short is
+ * never read as measured. */
+extern const char *const kCacheHeader;
+/* The lines of a cache (none when it does not exist yet); false with a message when it cannot be
+ * read, has a line longer than any row, or is not a cache. */
+bool read_cache(const std::string &path, std::vector<std::string> *lines, std::string *error);
+/* Appends measured rows (the header first into a new file); reports a failure on stderr and
+ * sets *o.cache_failed. */
+void append_cache(const ReportOptions &o, const std::string &rows);
 
 /* One cache line of fn at frac, and back (false for a line that is not one). */
 std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs);
