@@ -39,6 +39,8 @@ ensure_tools() {
   have clang++ || need+=(clang)
   have pkg-config || need+=(pkgconf)
   have xz || need+=(xz-utils)
+  # qvcalc's plot tests check that every SVG it writes is well-formed XML.
+  have xmllint || need+=(libxml2-utils)
   [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
   if ! have clang++ || [ ! -e "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.asan-x86_64.a" ]
   then need+=(libclang-rt-dev); fi

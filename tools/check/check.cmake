@@ -12,6 +12,7 @@ if(NOT QUORVEL_BUILD_TESTS)
 endif()
 
 # The references of the every-input engine on a sample, for check_reference.py (mpmath).
-add_executable(qvcalc_refdump ${check_dir}/qvcalc_refdump.cpp ${check_dir}/../qvcalc/qvcalc_exhaustive.cpp)
+add_executable(qvcalc_refdump ${check_dir}/qvcalc_refdump.cpp ${check_dir}/../qvcalc/qvcalc_exhaustive.cpp
+  ${check_dir}/../qvcalc/files.cpp)
 target_include_directories(qvcalc_refdump PRIVATE ${check_dir}/../qvcalc ${QUORVEL_COMMON_INCLUDES})
 target_link_libraries(qvcalc_refdump PRIVATE quorvel Threads::Threads)
