@@ -727,20 +727,22 @@ const std::vector<Binary> &binary_functions()
          },
          draw_vector, 0, nullptr, half_unit},
     };
-    /* Each row with accuracy "samples" has its samplers here ("rdiv (inv)" is one of rdivx's), and
-     * each sampler a row. */
+    /* Each row with accuracy "samples" or "pairs" has its samplers here ("rdiv (inv)" is one of
+     * rdivx's), and each sampler such a row. */
     static const bool checked = [] {
         std::vector<std::string> rows;
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
-    if (std::strcmp(#accuracy, "samples") == 0)                                                    \
+    if (std::strcmp(#accuracy, "samples") == 0 || std::strcmp(#accuracy, "pairs") == 0)           \
         rows.push_back(qvtool::short_name(#name));
 #include "catalogue.def"
         for (const std::string &r : rows)
             if (std::none_of(table.begin(), table.end(), [&](const Binary &b) { return r == base_name(b.name); }))
-                catalogue_fault("the row of " + r + " says accuracy \"samples\" but the engine has no sampler of it");
+                catalogue_fault("the row of " + r + " says accuracy \"samples\" or \"pairs\" but the engine has no "
+                                "sampler of it");
         for (const Binary &b : table)
             if (std::find(rows.begin(), rows.end(), base_name(b.name)) == rows.end())
-                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\"");
+                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\" or "
+                                "\"pairs\"");
         return true;
     }();
     (void)checked;
