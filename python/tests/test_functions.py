@@ -130,11 +130,8 @@ def test_overflow_flags(name, args, word, flag):
 def test_every_catalogue_row_is_a_function():
     """The rows of catalogue.def, read here independently, are exactly the package's functions,
     in order, each with the row's shape."""
-    root = os.path.dirname(os.environ["QVPY_DIGEST_EXPECTED"])
-    cat = [os.path.join(d, f) for d, _, fs in os.walk(os.path.join(root, "..", "..", "tools"))
-           for f in fs if f == "catalogue.def"]
-    assert len(cat) == 1
-    rows = re.findall(r"^QV_CATALOGUE_ROW\(\s*(\w+),\s*(\w+)", open(cat[0]).read(), re.M)
+    with open(os.environ["QVPY_CATALOGUE"]) as f:
+        rows = re.findall(r"^QV_CATALOGUE_ROW\(\s*(\w+),\s*(\w+)", f.read(), re.M)
     assert [(f.name, f.shape) for f in q.functions.values()] == rows
     for name in q.functions:
         assert getattr(q, name) is q.functions[name]
