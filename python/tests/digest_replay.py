@@ -324,6 +324,18 @@ def text(fn, seed, places, width):
     return h.h
 
 
+def xtoa_short(seed):
+    """Every count and word in a buffer 8 bytes wider than the text needs, filled first."""
+    h, rng = Fnv(), Rng(seed)
+    f, x = grid(fracs(), values(rng, 600))
+    r = q.functions["xtoa_short"].arrays((x, f), width=lambda need: need + 8, fill=0xA5,
+                                         raw_text=True)
+    lengths, buf = r.value
+    h.records(lengths, errs(r.errno), buf)
+    null_call(h, -1)
+    return h.h
+
+
 def atox_texts(rng):
     texts = ["", " ", "+", "-", ".", "e5", "inf", "0x1p3", "1e", "1e+", "0e99999", "1e-400",
              "1e400", "-1e400", "2147483647.5", "-2147483648.5", "0.5", "-0.5"]
@@ -400,8 +412,12 @@ SECTIONS = [
     ("qv_itoa", lambda: itoa(28)),
     ("qv_xtoa", lambda: text("xtoa", 29, list(range(13)) + [20], 40)),
     ("qv_xtoa_fixed", lambda: text("xtoa_fixed", 30, list(range(13)) + [20, 35], 64)),
+    ("qv_xtoa_short", lambda: xtoa_short(46)),
     ("qv_atox", lambda: atox(31)),
 ]
+# Sections of functions newer than some builds: replayed where the library has them.
+NEWER = {"qv_xtoa_short"}
+SECTIONS = [(n, f) for n, f in SECTIONS if n not in NEWER or n[3:] in q.functions]
 
 
 def xtox(seed):

@@ -93,6 +93,19 @@ def test_cases(name, args, value, err):
     assert np.asarray(wide.value).tolist() == [value] * 3 or value != value
 
 
+SHORT = [((49152, 16), "0.75"), ((1, 16), "0.00002"), ((7, 3), "0.9"), ((1, 2), "0.3"),
+         ((-629146, 16), "-9.6"), ((0, 5), "0"), ((I32MIN, 0), "-2147483648")]
+
+
+@pytest.mark.skipif("xtoa_short" not in q.functions, reason="the library has no qv_xtoa_short")
+def test_shortest_text():
+    """qv_xtoa_short's examples, its error, and Fixed's repr and text using it."""
+    for args, text in SHORT:
+        assert q.xtoa_short(*args) == text
+        assert repr(q.Fixed.from_raw(args[0], args[1])) == "Fixed(%r, %d)" % (text, args[1])
+    assert q.xtoa_short(np.array([1, 2]), 32).errno.tolist() == [EINVAL, EINVAL]
+
+
 def test_every_catalogue_row_is_a_function():
     """The rows of catalogue.def, read here independently, are exactly the package's functions,
     in order, each with the row's shape."""
