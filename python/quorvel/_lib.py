@@ -226,7 +226,7 @@ class Function:
             in_ptr[k] = a.ctypes.data
         slots, results = [], {}
         for name, kind, optional in self.outputs:
-            on = name in wanted
+            on = name in wanted or not optional
             if kind == "text":
                 lengths = np.empty(n, np.int32)
                 slots += [lengths, None]  # the buffer once its width is known
