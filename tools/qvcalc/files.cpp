@@ -14,10 +14,67 @@
 
 namespace qvcalc {
 
+namespace {
+
+/* Writes every byte to fd; 0 or the errno of the failure. */
+int write_all(int fd, const std::string &content)
+{
+    const char *p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+/* The file a path names: a symbolic link followed (also one whose target does not exist yet). */
+std::string resolved(const std::string &path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    if (char *real = realpath(path.c_str(), nullptr)) {
+        std::string r = real;
+        std::free(real);
+        return r;
+    }
+    char buf[4096];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return path;
+    std::string link(buf, static_cast<std::size_t>(n));
+    const std::size_t slash = path.find_last_of('/');
+    if (link[0] != '/' && slash != std::string::npos)
+        link = path.substr(0, slash + 1) + link;
+    return link;
+}
+
+} // namespace
+
 bool write_file_atomic(const std::string &path, const std::string &content, std::string *error)
 {
+    /* A symbolic link is followed (the file it names is replaced, the link stays); a target that
+     * exists but is no regular file (/dev/stdout, a pipe) is written in place, never renamed over. */
+    const std::string target = resolved(path);
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        int err = fd < 0 ? errno : write_all(fd, content);
+        if (fd >= 0 && close(fd) != 0 && err == 0)
+            err = errno;
+        if (err != 0)
+            *error = std::strerror(err);
+        return err == 0;
+    }
     /* The temporary sits beside the target, so that rename() is atomic (one file system). */
-    std::string tmpl = path + ".tmpXXXXXX";
+    std::string tmpl = target + ".tmpXXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) {
         *error = std::strerror(errno);
@@ -27,23 +84,10 @@ bool write_file_atomic(const std::string &path, const std::string &content, std:
     const mode_t mask = umask(0);
     umask(mask);
     (void)fchmod(fd, 0666 & ~mask);
-    const char *p = content.data();
-    std::size_t left = content.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int err = write_all(fd, content);
     if (close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0)
+    if (err == 0 && std::rename(tmpl.c_str(), target.c_str()) != 0)
         err = errno;
     if (err != 0) {
         std::remove(tmpl.c_str());
@@ -55,7 +99,15 @@ bool write_file_atomic(const std::string &path, const std::string &content, std:
 
 bool writable_place(const std::string &path)
 {
-    std::string tmpl = path + ".tmpXXXXXX";
+    const std::string target = resolved(path);
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (access(target.c_str(), W_OK) == 0)
+            return true;
+        std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", shown(path, 1024).c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string tmpl = target + ".tmpXXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) {
         std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", shown(path, 1024).c_str(), std::strerror(errno));

@@ -13,7 +13,8 @@ namespace qvcalc {
 /* Writes `content` to `path` as a whole: into a new temporary file in the same directory, which
  * is renamed over `path` only once every byte is written and the file is closed without error.
  * An error or a size limit leaves `path` as it was (an existing file untouched) and no
- * temporary behind. False with *error set ("No space left on device") when it fails. */
+ * temporary behind. A symbolic link is followed; a path that is no regular file (/dev/stdout,
+ * a pipe) is written in place. False with *error set ("No space left on device") when it fails. */
 bool write_file_atomic(const std::string &path, const std::string &content, std::string *error);
 
 /* Creates the directory `path` and its missing parents (mode 0777 less the umask); true when it

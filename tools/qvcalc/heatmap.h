@@ -17,9 +17,10 @@ struct HeatPanel {
     std::vector<Cell> cell;
 };
 
-/* Panels side by side on one colour scale (signed: blue below zero, red above, white at zero,
- * symmetric about zero up to the largest |error| of any panel), with the scale's legend; wrapped
- * cells black and domain errors grey, each named in the legend. Written as a whole (files.h). */
+/* Panels side by side, each with its colour scale and legend (signed: blue below zero, red above,
+ * white at zero, symmetric about zero up to the panel's largest |error|); wrapped cells black and
+ * domain errors grey, named in each legend (a float panel marks the cells where fixed point
+ * wrapped or failed, whose exact value it lacks). Written as a whole (files.h). */
 bool write_heatmap(const std::string &path, const std::string &title, const std::string &xlabel,
                    const std::string &ylabel, int nx, int ny, double xlo, double xhi, double ylo,
                    double yhi, const std::vector<HeatPanel> &panels, std::string *error);

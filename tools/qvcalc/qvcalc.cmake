@@ -252,6 +252,9 @@ qvcalc_case(sweep_three_vars 2 ARGS sweep "x+y+z" STDERR "one variable \\(a curv
 # A plot is replaced whole: a size limit leaves the old file, and no temporary.
 qvcalc_case(svg_size_limit 1 MIXED ARGS sweep sin --points 1000 --svg ${out}/kept.svg FILE ${out}/kept.svg
   PREPARE "the old plot" FILE_KEPT FILE_LIMIT 1 STDERR "cannot write '[^\n]*kept\\.svg': File too large")
+# A path that is no regular file is written in place, not renamed over (/dev/stdout stays).
+qvcalc_case(svg_to_stdout 0 ARGS sweep "x*x" --from 0 --to 2 --points 5 --svg /dev/stdout
+  STDOUT "<svg [^\n]*\n.*</svg>\n")
 qvcalc_case(report_svg_dir_created 0 ARGS report --svg-dir ${out}/plots-${CMAKE_CXX_COMPILER_ID}/new
   REMOVE ${out}/plots-${CMAKE_CXX_COMPILER_ID}
   FILE ${out}/plots-${CMAKE_CXX_COMPILER_ID}/new/accuracy-sin-30.svg XMLLINT FILE_REGEX "</svg>\n$")
