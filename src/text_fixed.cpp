@@ -101,7 +101,7 @@ extern "C" {
  * places, which would have stopped the loop there (the tests are the same, scaled by 10).
  * After frac steps r is 0, so at most qv_fracdig_tab[frac] digits are written (the round trip
  * of qv_xtoa_fixed); every word at every count is checked by tools/xtoa_short_check. */
-QV_ARM_CODE int qv_xtoa_short(char *str, qv_fixed_t x, uint32_t frac)
+int qv_xtoa_short(char *str, qv_fixed_t x, uint32_t frac)
 {
     if (!str || frac >= 32) {
         errno = EINVAL;
