@@ -263,10 +263,12 @@ QV_API qv_fixed_t qv_asinx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac);
 /* Tangent of an angle x in radians; argument and result with frac fraction bits, rounded to
  * nearest, within 2 units or 2^-29 of the result, whichever is larger (measured worst: 0.51 of
- * that bound), for every x: the angle is reduced with 96 bits of 2/pi, so large x lose
- * nothing. Odd exactly. Results of 2^31 units or more (next to the poles, and tan x >= 1 at
- * frac 31) wrap to the low 32 bits of the rounded computed value. frac > 31: errno = EDOM,
- * returns 0. No division.
+ * that bound), for every x whose tangent fits (below 2^31 units in magnitude): the angle is
+ * reduced with 96 bits of 2/pi, so large x lose nothing. Odd exactly. Results of 2^31 units or
+ * more (next to the poles, and tan x >= 1 at frac 31) wrap to the low 32 bits of the rounded
+ * computed value, which closer to a pole can be further from the exact tangent than the bound:
+ * qv_tanx(1646231948, 8) wraps -6458744184501 (exact -6458744165440.6). frac > 31:
+ * errno = EDOM, returns 0. No division.
  *   (51472, 16) 65536   (65536, 16) 102066 (tan 1)   (355, 0) 0 (355 is near 113 pi)
  *   (-102943, 16) -1770746726, the wrapped -6065714022 */
 QV_API qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac);

@@ -25,7 +25,7 @@ extern "C" {
  *    (each product moves the lowest set bit up one place), so min(d, frac) are computed and the
  *    rest are "0". A round-up never carries out of the decimals: it would need
  *    r / 2^32 >= 1 - 10^-d / 2, but r <= 2^32 - 2, and 2^-31 > 10^-10 / 2. */
-QV_ARM_CODE [[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac,
+[[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac,
                                              int decimals)
 {
     /* A negative count and every count whose QV_XTOA_FIXED_BUFSIZE is not an int. */

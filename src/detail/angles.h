@@ -194,9 +194,12 @@ constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
     const uint32_t ay = magnitude(y), ax = magnitude(x);
     if ((ay | ax) == 0)
         return 0;
-    uint64_t a = angle35(ay, ax, frac);
-    if (x < 0)
-        a = kPi35 - a;
+    const uint64_t t = angle35(ay, ax, frac);
+    uint64_t a = x < 0 ? kPi35 - t : t;
+    if constexpr (kMaskSelect) { /* the same pi - t for x < 0, from x's sign mask */
+        const uint64_t xm = static_cast<uint64_t>(static_cast<int64_t>(x >> 31));
+        a = ((t ^ xm) - xm) + (kPi35 & xm);
+    }
     return apply_sign(round35(a, frac), y < 0);
 }
 

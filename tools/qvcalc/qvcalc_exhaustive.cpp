@@ -638,6 +638,26 @@ ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
     return x == 0 ? 0 : positive(static_cast<ld>(ud(std::pow(x, y), f))); /* never 0 for x > 0 */
 }
 
+/* Pairs of atan2 (y, x) and hypot (a, b): two words of any value, and one draw in four an edge
+ * pair instead: y = x, y = -x, or one of the two an edge word (0, +-1, +-2^frac, the extremes). */
+void draw_vector(std::uint64_t bits, unsigned f, std::int32_t *a, std::int32_t *b)
+{
+    *a = any(lo32(bits));
+    *b = any(hi32(bits));
+    const std::uint32_t mode = hi32(bits) >> 28;
+    const std::int32_t one = static_cast<std::int32_t>(1u << f);
+    const std::int32_t edges[] = {0, 1, -1, one, -one, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    const std::int32_t edge = edges[(lo32(bits) >> 24) & 7u];
+    switch (mode) {
+    case 0: *b = *a; break;
+    case 1: *b = *a == INT32_MIN ? INT32_MIN : -*a; break;
+    case 2: *b = edge; break;
+    case 3: *a = edge; break;
+    default: break;
+    }
+}
+ld two_units(std::int32_t, std::int32_t, unsigned, unsigned, ld) { return 2.0L; }
+
 } // namespace
 
 const std::vector<Binary> &binary_functions()
@@ -693,21 +713,36 @@ const std::vector<Binary> &binary_functions()
              *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
          },
          16, pow_group, pow_bound},
+        {"atan2", "y, x any; one in four y = ±x or an edge word",
+         [](std::int32_t y, std::int32_t x, unsigned f, unsigned) { return qv_atan2x(y, x, f); },
+         [](std::int32_t y, std::int32_t x, unsigned f, unsigned) {
+             return std::ldexp(std::atan2(static_cast<ld>(y), static_cast<ld>(x)), static_cast<int>(f));
+         },
+         draw_vector, 0, nullptr, two_units},
+        {"hypot", "a, b any; one in four a = ±b or an edge word",
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned) { return qv_hypotx(a, b); },
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned) {
+             /* a^2 + b^2 <= 2^63 is exact in long double's 64-bit significand */
+             return std::sqrt(static_cast<ld>(a) * a + static_cast<ld>(b) * b);
+         },
+         draw_vector, 0, nullptr, half_unit},
     };
-    /* Each row with accuracy "samples" has its samplers here ("rdiv (inv)" is one of rdivx's), and
-     * each sampler a row. */
+    /* Each row with accuracy "samples" or "pairs" has its samplers here ("rdiv (inv)" is one of
+     * rdivx's), and each sampler such a row. */
     static const bool checked = [] {
         std::vector<std::string> rows;
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
-    if (std::strcmp(#accuracy, "samples") == 0)                                                    \
+    if (std::strcmp(#accuracy, "samples") == 0 || std::strcmp(#accuracy, "pairs") == 0)           \
         rows.push_back(qvtool::short_name(#name));
 #include "catalogue.def"
         for (const std::string &r : rows)
             if (std::none_of(table.begin(), table.end(), [&](const Binary &b) { return r == base_name(b.name); }))
-                catalogue_fault("the row of " + r + " says accuracy \"samples\" but the engine has no sampler of it");
+                catalogue_fault("the row of " + r + " says accuracy \"samples\" or \"pairs\" but the engine has no "
+                                "sampler of it");
         for (const Binary &b : table)
             if (std::find(rows.begin(), rows.end(), base_name(b.name)) == rows.end())
-                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\"");
+                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\" or "
+                                "\"pairs\"");
         return true;
     }();
     (void)checked;
@@ -1169,7 +1204,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             }
         }
         out += format("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
-                   "compares each error with the bound proven in quorvel.h: half a unit for mul and div; "
+                   "compares each error with the bound proven in quorvel.h: half a unit for mul, div and hypot "
+                   "(hypot is correctly rounded: every sample within half a unit); 2 units for atan2; "
                    "2^-28 of the quotient plus half a unit for a reciprocal record; for pow, the exact power "
                    "times 2^d (1 + m), truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and "
                    "|m| <= 3 2^-31 (g = 30 for |log2 x| < 2, one less per doubling, 26 from 16). A ratio "
