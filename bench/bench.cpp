@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -445,10 +446,12 @@ int main(int argc, char **argv)
     std::map<std::string, double> stat;
     if (plt_ref != nullptr) {
         std::ifstream in(plt_ref);
-        std::string key;
-        double v;
-        while (in >> key >> v)
-            stat[key] = v;
+        std::string line; /* "name<TAB>ns": a name may hold spaces */
+        while (std::getline(in, line)) {
+            const std::size_t tab = line.rfind('\t');
+            if (tab != std::string::npos)
+                stat[line.substr(0, tab)] = std::strtod(line.c_str() + tab + 1, nullptr);
+        }
     }
     if (markdown != nullptr && !write_markdown(markdown, collector.ns, stat)) {
         std::fprintf(stderr, "quorvel_bench: cannot write %s\n", markdown);

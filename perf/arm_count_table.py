@@ -215,7 +215,15 @@ STATIC_PROGRAMS = [
     ("the text functions only", "qv_itoa, qv_xtoa, qv_xtoa_fixed, qv_atox",
      "char b[48]; qv_itoa(b, x); qv_xtoa(b, x, 16, 6); qv_xtoa_fixed(b, x, 16, 6); "
      "return qv_atox(b, 0, 16) & 1;"),
+    ("a set of 13 math functions", "qv_sinx, qv_cosx, qv_expx, qv_logx, qv_sqrtx, qv_powx, "
+     "qv_atan2x, qv_atanx, qv_asinx, qv_tanx, qv_hypotx, qv_mulx, qv_divx",
+     "int32_t s = qv_sinx(x, 16) ^ qv_cosx(x, 16) ^ qv_expx(x, 16) ^ qv_logx(x, 16) ^ "
+     "qv_sqrtx(x, 16) ^ qv_powx(x, 16, x, 16) ^ qv_atan2x(x, x, 16) ^ qv_atanx(x, 16) ^ "
+     "qv_asinx(x, 16) ^ qv_tanx(x, 16) ^ qv_hypotx(x, x) ^ qv_mulx(x, x, 16) ^ "
+     "qv_divx(x, x, 16); return s & 1;"),
 ]
+# The most bytes the 13-function set may pull in (its row states the goal and whether it holds).
+STATIC_SET_GOAL = 6000
 
 
 def archive_bytes(map_file, archive):
@@ -249,7 +257,7 @@ def archive_bytes(map_file, archive):
 
 
 def static_link_table(archive, includes):
-    """Markdown lines: three programs linked with the ARM libquorvel.a, the C driver and no
+    """Markdown lines: four programs linked with the ARM libquorvel.a, the C driver and no
     --gc-sections, and the library bytes each pulls in (link map)."""
     work = os.path.join(os.path.dirname(os.path.abspath(archive)), "perf", "static-links")
     os.makedirs(work, exist_ok=True)
@@ -269,6 +277,9 @@ def static_link_table(archive, includes):
                 cmd[1:1] = ["-I", d]
         subprocess.run(cmd, check=True)
         size, members = archive_bytes(exe + ".map", archive)
+        if label.startswith("a set of 13"):
+            held = "within" if size <= STATIC_SET_GOAL else "over"
+            label += f" (goal {STATIC_SET_GOAL}: {held})"
         out.append(f"| {label} | `{calls}` | {', '.join(members)} | {size} |")
     return out
 
@@ -403,7 +414,7 @@ def main():
     if opts["archive"]:
         out += ["The static archive has one member per family (compiled with `-ffunction-sections",
                 "-fdata-sections`), so a static program links only the families it calls and the",
-                "kernels they use, with no special linker flag. Three such programs for armel (the C",
+                "kernels they use, with no special linker flag. Four such programs for armel (the C",
                 "driver, no `--gc-sections`), and the bytes of the library each pulls in, from the",
                 "link map:", ""]
         out += static_link_table(opts["archive"], opts["includes"])

@@ -15,6 +15,17 @@
 
 using namespace qv::impl;
 
+namespace {
+
+/* The EINVAL exit, out of line and cold so that each argument check is a compare and a branch. */
+[[gnu::noinline, gnu::cold]] int fail_einval()
+{
+    errno = EINVAL;
+    return -1;
+}
+
+} // namespace
+
 extern "C" {
 
 /* v = ip + r / 2^32 exactly: ip = a >> frac and r the fraction bits moved to the top of a word
@@ -30,10 +41,13 @@ extern "C" {
 {
     /* A negative count and every count whose QV_XTOA_FIXED_BUFSIZE is not an int. */
     const uint32_t nd = static_cast<uint32_t>(decimals);
-    if (!str || frac >= 32 || nd > static_cast<uint32_t>(INT_MAX - 13)) {
-        errno = EINVAL;
-        return -1;
-    }
+    /* three compares and branches to one cold exit, not a combined condition */
+    if (!str) [[unlikely]]
+        return fail_einval();
+    if (frac >= 32) [[unlikely]]
+        return fail_einval();
+    if (nd > static_cast<uint32_t>(INT_MAX - 13)) [[unlikely]]
+        return fail_einval();
     char *ptr = str;
     uint32_t a = static_cast<uint32_t>(x);
     if (x < 0) {
