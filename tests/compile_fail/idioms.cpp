@@ -76,6 +76,11 @@ int use(A a, A a2, B b, double runtime)
     sum += (a + (1 << 14)).raw();
 #endif
 
+#if defined(QV_REJECT_int128_operand) /* built with -std=gnu++20, where __int128 is integral */
+    __extension__ typedef __int128 wide_int;
+    sum += (a + wide_int{1}).raw();
+#endif
+
 #if defined(QV_REJECT_unsigned_operand)
     sum += (a * 3u).raw();
 #else
