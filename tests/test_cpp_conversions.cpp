@@ -5,7 +5,8 @@
  * the ties and the saturation edges of each frac.
  *
  * With QV_EXHAUSTIVE_FRACS=0,16,31 (any list) the float comparison covers all 2^32 patterns at
- * those fracs, on QV_THREADS threads (default: all cores); about 3 s per frac on 6 threads. */
+ * those fracs, on QV_THREADS threads (default: all cores); about 3 s per frac on 6 threads.
+ * Without it, runs of consecutive patterns at a period stand in for the whole range. */
 #include "quorvel.hpp"
 #include "test_util.h"
 
@@ -77,31 +78,51 @@ TEST(CppConversionTwins, DoublesAtEveryFrac)
     }
 }
 
-/* Every float pattern at the fracs listed in QV_EXHAUSTIVE_FRACS; skipped without it. */
+/* Every float pattern at the fracs listed in QV_EXHAUSTIVE_FRACS; without it, at fracs 0, 16
+ * and 31, runs of 256 consecutive patterns (every low mantissa bit pattern of a run, the
+ * neighbours of each tie) every 2^19 patterns, 2^21 per frac, with an odd offset per frac. */
 TEST(CppConversionTwins, ExhaustiveFloats)
 {
-    const char *list = std::getenv("QV_EXHAUSTIVE_FRACS");
-    if (!list)
-        GTEST_SKIP() << "set QV_EXHAUSTIVE_FRACS=0,16,31 to compare all 2^32 floats";
+    const char *env = std::getenv("QV_EXHAUSTIVE_FRACS");
+    const bool every = env != nullptr;
+    const char *list = every ? env : "0,16,31";
+    const std::uint64_t period = every ? std::uint64_t{1} << 32 : std::uint64_t{1} << 19;
+    const std::uint64_t run = every ? std::uint64_t{1} << 32 : 256;
     unsigned threads = std::thread::hardware_concurrency();
     if (const char *t = std::getenv("QV_THREADS"))
         threads = static_cast<unsigned>(std::strtoul(t, nullptr, 10));
     if (threads == 0)
         threads = 1;
+    if (!every)
+        threads = std::min(threads, 4u);
     for (const char *p = list; *p;) {
         char *end = nullptr;
         const unsigned f = static_cast<unsigned>(std::strtoul(p, &end, 10));
         ASSERT_NE(end, p) << "QV_EXHAUSTIVE_FRACS: not a number at " << p;
-        /* One slot per thread, summed after the join: no shared counter. */
+        /* One slot per thread, summed after the join: no shared counter. The whole range is
+         * cut into equal slices, one per thread; a slice takes its runs at the period. */
         std::vector<std::uint64_t> bad_in(threads, 0);
         std::vector<std::uint32_t> first_in(threads, 0);
         std::vector<std::thread> pool;
-        const std::uint64_t chunk = ((std::uint64_t{1} << 32) + threads - 1) / threads;
+        const std::uint64_t blocks = (std::uint64_t{1} << 32) / (every ? 1 : period);
+        const std::uint64_t offset = every ? 0 : 97 * f + 1;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back([&, t] {
-                const std::uint64_t lo = t * chunk;
-                const std::uint64_t hi = std::min<std::uint64_t>(lo + chunk, std::uint64_t{1} << 32);
-                bad_in[t] = float_mismatches(lo, hi, 1, f, &first_in[t]);
+                if (every) {
+                    const std::uint64_t chunk = ((std::uint64_t{1} << 32) + threads - 1) / threads;
+                    const std::uint64_t lo = t * chunk;
+                    const std::uint64_t hi = std::min<std::uint64_t>(lo + chunk, std::uint64_t{1} << 32);
+                    bad_in[t] = float_mismatches(lo, hi, 1, f, &first_in[t]);
+                    return;
+                }
+                for (std::uint64_t k = t; k < blocks; k += threads) {
+                    std::uint32_t first = 0;
+                    const std::uint64_t lo = k * period + offset;
+                    const std::uint64_t n = float_mismatches(lo, lo + run, 1, f, &first);
+                    if (n != 0 && bad_in[t] == 0)
+                        first_in[t] = first;
+                    bad_in[t] += n;
+                }
             });
         for (std::thread &t : pool)
             t.join();
@@ -113,8 +134,8 @@ TEST(CppConversionTwins, ExhaustiveFloats)
                 first = first_in[t];
             }
         EXPECT_EQ(bad, 0u) << "frac " << f << ", first mismatch at 0x" << std::hex << first;
-        std::printf("frac %u: all 2^32 float patterns, %llu mismatches\n", f,
-                    static_cast<unsigned long long>(bad));
+        std::printf("frac %u: %s float patterns, %llu mismatches\n", f,
+                    every ? "all 2^32" : "2^21 sampled", static_cast<unsigned long long>(bad));
         p = *end == ',' ? end + 1 : end;
     }
 }

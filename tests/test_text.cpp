@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using qvtest::kErrnoSentinel;
 using qvtest::Rng;
 
@@ -691,6 +694,52 @@ TEST(FixedNotation, ErrorsWriteNothing)
     }
 }
 
+/* The largest accepted count, INT_MAX - 13: a text of 2^31 - 2 bytes and its NUL, filling
+ * QV_XTOA_FIXED_BUFSIZE = INT_MAX bytes exactly for INT32_MIN at frac 0. The buffer ends where
+ * an inaccessible page begins, so a byte written behind it stops the test. 64-bit hosts only;
+ * the pages are mapped lazily, about 2 GB are written (well under a second). */
+TEST(FixedNotation, LargestCount)
+{
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "a 2 GB buffer needs a 64-bit address space";
+    constexpr int kDecimals = INT_MAX - 13;
+    const size_t size = static_cast<size_t>(QV_XTOA_FIXED_BUFSIZE(kDecimals));
+    ASSERT_EQ(size, static_cast<size_t>(INT_MAX));
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t span = (size + page - 1) / page * page;
+    void *map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map == MAP_FAILED)
+        GTEST_SKIP() << "no 2 GB mapping here";
+    char *const base = static_cast<char *>(map);
+    ASSERT_EQ(mprotect(base + span, page, PROT_NONE), 0);
+    char *const str = base + span - size;
+    str[-1] = 'g';
+
+    errno = kErrnoSentinel;
+    const int n = qv_xtoa_fixed(str, kMin, 0, kDecimals);
+    EXPECT_EQ(errno, kErrnoSentinel);
+    ASSERT_EQ(n, INT_MAX - 1);
+    EXPECT_EQ(std::string(str, 12), "-2147483648.");
+    EXPECT_EQ(str[-1], 'g');
+    EXPECT_EQ(str[n], '\0');
+    const std::string zeros(1 << 20, '0');
+    size_t bad = SIZE_MAX;
+    for (size_t at = 12; at < static_cast<size_t>(n) && bad == SIZE_MAX; at += zeros.size()) {
+        const size_t len = std::min(zeros.size(), static_cast<size_t>(n) - at);
+        if (std::memcmp(str + at, zeros.data(), len) != 0)
+            bad = at;
+    }
+    EXPECT_EQ(bad, SIZE_MAX) << "a decimal other than 0 in the block at " << bad;
+    /* one count more is refused before anything is written */
+    errno = kErrnoSentinel;
+    str[0] = 'g';
+    EXPECT_EQ(qv_xtoa_fixed(str, kMin, 0, kDecimals + 1), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(str[0], 'g');
+    munmap(map, span + page);
+}
+
 /* Random values at every frac and 0..40 decimals, and the ties: an odd x at frac f has exactly
  * f decimals, the last one a 5, so f - 1 decimals is a tie. */
 TEST(FixedNotation, SweepAgainstBigIntegers)
@@ -787,6 +836,27 @@ TEST(DecimalParse, Table)
     for (const auto &c : cases) {
         EXPECT_TRUE(atox_is(c.text, c.frac, c.want));
         EXPECT_TRUE(atox_is(c.text, c.frac, ref_atox(c.text, c.frac))) << "the reference";
+    }
+}
+
+/* Every byte in front of "1": the six white-space characters of the C locale (space, \t, \n,
+ * \v, \f, \r) are skipped, a sign, a digit or a point starts the number, and any other byte
+ * (0x0E and 0x1F next to the spaces, 0x85 and 0xA0, the spaces of other locales) means no
+ * number. Spelled out here rather than taken from isspace, whose answer depends on the locale. */
+TEST(DecimalParse, EveryLeadingByte)
+{
+    for (int c = 1; c < 256; ++c) {
+        const char text[3] = {static_cast<char>(c), '1', '\0'};
+        Parsed want = {0, EINVAL, 0};
+        if (c == ' ' || (c >= '\t' && c <= '\r') || c == '+')
+            want = {1, 0, 2};
+        else if (c == '-')
+            want = {-1, 0, 2};
+        else if (c >= '0' && c <= '9')
+            want = {10 * (c - '0') + 1, 0, 2};
+        else if (c == '.')
+            want = {0, 0, 2}; /* 0.1 at frac 0 */
+        EXPECT_TRUE(atox_is(std::string(text, 2), 0, want)) << "byte " << c;
     }
 }
 
