@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* Host benchmark: every function of tools/catalogue.def beside its float counterpart, over 4096
+/* Host benchmark: every function of tools/common/catalogue.def beside its float counterpart, over 4096
  * arguments drawn beforehand from the row's domain at 16 fraction bits, in two measures:
  *
  *   throughput  independent calls, one per argument: how many calls per unit of time;
@@ -66,7 +66,7 @@ int32_t raw(double v)
     return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(r);
 }
 
-/* The domains of tools/catalogue.def at kFrac bits. */
+/* The domains of tools/common/catalogue.def at kFrac bits. */
 void draw(Domain d, Rng &r, int32_t &a, int32_t &b)
 {
     const double top = 31.0 - kFrac, fmax = std::ldexp(1.0, (31 - kFrac) / 2);

@@ -38,7 +38,7 @@ cc -std=c11 -O2 -Wall -Wextra -Werror -shared -fPIC -I "$include" \
 driver() {
   local name=$1; shift
   arm-linux-gnueabi-gcc -std=c11 -O2 -Wall -Wextra -Werror \
-    -I "$root/src" -I "$build/include" -I "$root/tools" \
+    -I "$root/src" -I "$build/include" -I "$root/tools/common" \
     "$here/arm_count_driver.c" -o "$work/$name" "$@" -Wl,-z,now -lm
   qemu-arm -L /usr/arm-linux-gnueabi -plugin "$work/libinsn_count.so,out=$work/$name.marks" \
     "$work/$name" >"$work/$name.txt"

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* ARM instruction-count driver: calls every function of tools/catalogue.def, and the float
+/* ARM instruction-count driver: calls every function of tools/common/catalogue.def, and the float
  * counterpart the row names, over a fixed argument set from the row's domain, between two
  * markers for the insn_count plugin to count (see perf/arm-count.sh). A new function needs only
  * its catalogue row; a new shape or domain needs its few lines below.
@@ -80,7 +80,7 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define none(...) ((void)s, 0)
 
 /* The calls of each shape: the function on the domain's words, the counterpart on the same
- * values as floats (tools/catalogue.def lists the shapes). */
+ * values as floats (tools/common/catalogue.def lists the shapes). */
 #define CALL_X_FRAC(f, s) sink_i = f(s->a[i], FRAC)
 #define CP_X_FRAC(c, s) sink_f = c(s->fa[i])
 #define CALL_X_FRAC_TO_INT(f, s) sink_i = f(s->a[i], FRAC)
@@ -149,7 +149,7 @@ MEASURE(empty, "empty loop", (void)i)
 MEASURE(ldiv, "64-bit division helper",
         sink_l = ((int64_t)dom[D_quotient].a[i] << FRAC) / dom[D_quotient].b[i])
 
-/* ---- Arguments: a fixed seeded set per domain (tools/catalogue.def describes each) ---- */
+/* ---- Arguments: a fixed seeded set per domain (tools/common/catalogue.def describes each) ---- */
 
 static uint32_t lcg = 12345u;
 static uint32_t next(void)

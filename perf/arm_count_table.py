@@ -22,7 +22,7 @@ import sys
 
 HEADING = "## ARM instruction counts"
 COLUMNS = {"shared": "ARM, shared (PLT)", "static": "ARM, static", "thumb": "Thumb, shared"}
-# The arguments each domain of tools/catalogue.def gives at the driver's 16 fraction bits.
+# The arguments each domain of tools/common/catalogue.def gives at the driver's 16 fraction bits.
 DOMAINS = {
     "any": "every word", "integer": "integers in ±2^15", "positive": "2^-16 .. 2^15, log",
     "angle": "[-π, π]", "unit": "[-1, 1]", "exp2_arg": "[-16, 15]", "exp_arg": "[-16, 15] · ln 2",
@@ -236,7 +236,7 @@ def main():
            "Guest instructions executed per call on 32-bit ARM soft-float (armv5te, Debian armel),",
            "counted under `qemu-arm` by the TCG plugin `perf/insn_count.c` and averaged over a fixed",
            "set of 64 arguments per function at 16 fraction bits, drawn from the domain its row of",
-           "`tools/catalogue.def` names (`perf/arm_count_driver.c` generates every call from the",
+           "`tools/common/catalogue.def` names (`perf/arm_count_driver.c` generates every call from the",
            "rows; the domain column says what the arguments are). A count runs from the call through",
            "the function and everything it calls to its return; the caller's argument set-up and",
            "branch are not counted. Columns: the shared object (the figure the goal applies to, its",

@@ -3,7 +3,7 @@
 # The whole test suite: install the cross tools if any is missing, then configure, build and
 # test every configuration below, each in its own build directory under build-test/, and print
 # the ARM instruction counts, failing when a count exceeds the goal of its row in
-# tools/catalogue.def. Stops at the first failure.
+# tools/common/catalogue.def. Stops at the first failure.
 #
 # Configurations (one line each below): host gcc; host clang; host clang with address and
 # undefined-behaviour sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel

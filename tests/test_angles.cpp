@@ -2,7 +2,8 @@
  * SPDX-License-Identifier: MIT
  *
  * Table bounds, the ratio and root kernels, exact cases, symmetries and bounded sweeps against
- * long double references (the offline tools/angles_check runs every input). */
+ * long double references (`qvcalc sweep FUNC -f N --all` runs every input, `qvcalc sweep
+ * atan2 --pairs N` seeded pairs). */
 #include "quorvel.hpp"
 #include "quorvel_internal.h"
 #include "test_util.h"
@@ -256,7 +257,7 @@ TEST(Angles, ExactCases)
     }
 }
 
-/* ---- Directed cases: the worst inputs of the every-input runs (tools/angles_check) ----
+/* ---- Directed cases: the worst inputs of the every-input runs (qvcalc sweep --all, --pairs) ----
  * Each result as the library gives it, with its exact value and error; atan2's two from the
  * 10^9 pairs. Every one must also stay within 2 units of the long double reference. */
 TEST(Angles, DirectedWorstCases)

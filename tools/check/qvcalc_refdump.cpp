@@ -1,5 +1,5 @@
 /* qvcalc_refdump.cpp: prints the exhaustive engine's double and long double references on a
- * seeded sample, for tools/check_reference.py to compare with a high-precision value.
+ * seeded sample, for tools/check/check_reference.py to compare with a high-precision value.
  * SPDX-License-Identifier: MIT
  *
  * Each line: function frac x ref_double ref_long_double (hex floats, exact). The sample holds,

@@ -137,7 +137,7 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         {nullptr, "--fracs", kReport},    {nullptr, "--functions", kReport},
         {nullptr, "--samples", kReport},  {nullptr, "--bounds", kReport},
         {nullptr, "--threads", kSweep | kReport}, {nullptr, "--cache", kReport},
-        {nullptr, "--cached-only", kReport},
+        {nullptr, "--cached-only", kReport}, {nullptr, "--pairs", kSweep},
     };
     bool options_end = false;
     for (int i = first; i < argc; ++i) {
@@ -233,6 +233,9 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
                 o.only.push_back(v.substr(at, comma - at));
                 at = comma + 1;
             }
+        } else if (name == "--pairs") {
+            o.pairs = count(a, v, 1, 2000000000L);
+            o.pairs_given = true;
         } else if (name == "--samples") {
             o.samples = count(a, v, 0, 2000000000L);
             o.samples_given = true;
@@ -453,6 +456,9 @@ void print_help()
         "      with --svg-dir, also writes the plots it links into DIR.\n"
         "  qvcalc sweep FUNC -f N --all [--threads T]\n"
         "      Every 2^32 input of a one-argument function, on all cores.\n"
+        "  qvcalc sweep atan2|hypot --pairs N [--threads T]\n"
+        "      N seeded pairs (random, edge, |a| = |b|, every length): atan2 at every count in turn\n"
+        "      within 2 units, hypot against the correctly rounded root (exit status 3 if one is not).\n"
         "  qvcalc report --exhaustive [--fracs LIST] [--functions LIST] [--samples N]\n"
         "                [--bounds FILE] [--cache FILE] [--threads T] [--svg-dir DIR]\n"
         "      The accuracy document: every input of each one-argument function at each count of\n"

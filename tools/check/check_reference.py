@@ -2,7 +2,7 @@
 # check_reference.py: compares the exhaustive engine's references with mpmath at 60 digits.
 # SPDX-License-Identifier: MIT
 #
-#   qvcalc_refdump [N] | python3 tools/check_reference.py
+#   qvcalc_refdump [N] | python3 tools/check/check_reference.py
 #
 # Reads the lines of qvcalc_refdump (function frac x double long-double, hex floats), computes
 # the true value in units of 2^-frac with mpmath, and prints per function the largest distance

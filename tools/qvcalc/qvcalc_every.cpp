@@ -1,5 +1,5 @@
-/* qvcalc's every-input modes: sweep FUNC -f N --all and report --exhaustive, on the engine of
- * qvcalc_exhaustive.cpp.
+/* qvcalc's every-input modes: sweep FUNC -f N --all, sweep atan2|hypot --pairs N and report
+ * --exhaustive, on the engine of qvcalc_exhaustive.cpp.
  * SPDX-License-Identifier: MIT
  */
 #include "qvcalc.h"
@@ -43,6 +43,22 @@ int run_sweep_all(const Options &opt)
     if (opt.from_given || opt.to_given || opt.points_given || opt.svg_given || opt.y_given || opt.log_spacing)
         fail("--all measures every input: it takes no --from, --to, --points, --log, --y or --svg");
     return print(qvexh::sweep_all(u, opt.ctx.f, opt.threads)) ? 0 : kExitIo;
+}
+
+int run_sweep_pairs(const Options &opt)
+{
+    const Func *fn = find_function(opt.positional[0]);
+    if (fn == nullptr || !qvexh::has_pair_check(fn->shortname))
+        fail("--pairs measures seeded pairs of atan2 and hypot, not '" + shown(opt.positional[0]) + "'");
+    if (opt.all || opt.from_given || opt.to_given || opt.points_given || opt.svg_given || opt.y_given ||
+        opt.log_spacing || !opt.frac_opt.empty() || !opt.yfrac_opt.empty())
+        fail("--pairs takes only --threads");
+    std::uint64_t over = 0;
+    const std::string text =
+        qvexh::pair_check(fn->shortname, static_cast<std::uint64_t>(opt.pairs), opt.threads, &over);
+    if (!print(text))
+        return kExitIo;
+    return over != 0 ? 3 : 0;
 }
 
 int run_report_exhaustive(const Options &opt)
@@ -93,14 +109,14 @@ int run_report_exhaustive(const Options &opt)
         ").\n\n"
         "Each result is compared with its true value: a double reference, recomputed in `long double`\n"
         "wherever the result comes within 1e-5 units of a record, of an integer or of a classification\n"
-        "border (`tools/check_reference.py` checks both references against mpmath on a sample that\n"
+        "border (`tools/check/check_reference.py` checks both references against mpmath on a sample that\n"
         "includes the largest arguments). The error is result − exact in units of the last place\n"
         "(2^−frac) of the result. Results whose exact value does not fit in 32 bits (they wrap) and\n"
         "results below one unit (they come back as 0) are counted apart and left out of the error\n"
         "columns. A wrong-way step is an input x where the true function is monotone from x to x + 1\n"
         "and the result moves against it. One row alone is `qvcalc sweep FUNC -f N --all`; a long run\n"
         "keeps its rows in the file of `--cache` and resumes from it; the references are checked with\n"
-        "`qvcalc_refdump | python3 tools/check_reference.py`.\n\n" +
+        "`qvcalc_refdump | python3 tools/check/check_reference.py`.\n\n" +
         std::string(kExactFunctions);
     int violations = 0;
     const std::string body = qvexh::exhaustive_report(ro, &violations);

@@ -169,6 +169,13 @@ std::string fracs_text(const std::vector<unsigned> &fracs);
 /* The lines of `qvcalc sweep FUNC -f N --all`. */
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads);
 
+/* Seeded pairs of the two-argument angle functions, the lines of `qvcalc sweep atan2 --pairs N`
+ * (and hypot): atan2 at frac 0 to 31 in turn within 2 units, hypot the correctly rounded root;
+ * uniform, edge, |a| = |b| and every-length pairs, the same on every run and thread count.
+ * *over is the count of pairs outside the bound, with the five worst listed. */
+bool has_pair_check(const std::string &name);
+std::string pair_check(const std::string &name, std::uint64_t n, unsigned threads, std::uint64_t *over);
+
 } // namespace qvexh
 
 #endif

@@ -231,6 +231,8 @@ int run_sweep(const Options &opt)
 {
     if (opt.positional.size() != 1)
         fail("sweep takes one function: qvcalc sweep FUNC [options] (try --help)");
+    if (opt.pairs_given)
+        return run_sweep_pairs(opt);
     if (opt.all)
         return run_sweep_all(opt);
     const Func *fn = find_function(opt.positional[0]);

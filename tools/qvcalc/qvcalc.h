@@ -160,6 +160,8 @@ struct Options {
     std::vector<std::string> only; /* --functions */
     std::string bounds, cache;
     long long samples = 100000000;
+    long long pairs = 0; /* sweep atan2|hypot --pairs N */
+    bool pairs_given = false;
     unsigned threads = 0;
 };
 
@@ -173,6 +175,7 @@ extern const char *const kExactFunctions;
  * cannot be written. */
 bool report_plots(const Options &opt, std::string *links);
 int run_sweep_all(const Options &opt);
+int run_sweep_pairs(const Options &opt);
 int run_report_exhaustive(const Options &opt);
 
 /* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Checks that tools/catalogue.def lists every function the public header exports, once each.
+"""Checks that tools/common/catalogue.def lists every function the public header exports, once each.
 
 Usage: check_catalogue.py HEADER CATALOGUE
 

@@ -1159,4 +1159,194 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     return out;
 }
 
+/* ---- Seeded pairs of atan2 and hypot ------------------------------------------------------- */
+
+namespace {
+
+/* One judged pair: its error (units, or 0/1 for hypot's exact rule), where, what came back. */
+struct PairWorst {
+    double err = 0;
+    std::int32_t a = 0, b = 0;
+    unsigned frac = 0;
+    std::int32_t got = 0;
+    double exact = 0;
+};
+
+struct PairTally {
+    std::vector<PairWorst> top; /* the five largest, largest first */
+    std::uint64_t over = 0, judged = 0;
+    void add(const PairWorst &w)
+    {
+        if (top.size() == 5 && w.err <= top.back().err)
+            return;
+        top.push_back(w);
+        std::stable_sort(top.begin(), top.end(), [](const PairWorst &p, const PairWorst &q) { return p.err > q.err; });
+        if (top.size() > 5)
+            top.pop_back();
+    }
+    void merge(const PairTally &o)
+    {
+        for (const PairWorst &w : o.top)
+            add(w);
+        over += o.over;
+        judged += o.judged;
+    }
+};
+
+/* |result - exact| in units, modulo 2^32: the nearest representative of the exact value's class
+ * modulo 2^32 to the result, so that angles which wrap (frac 30 and 31) are judged against the
+ * low 32 bits of their rounded value. */
+double wrapped_error(std::int32_t got, double exact)
+{
+    const double m = 4294967296.0;
+    double d = std::fmod(static_cast<double>(got) - std::fmod(exact, m), m);
+    if (d > m / 2)
+        d -= m;
+    if (d < -m / 2)
+        d += m;
+    return std::fabs(d);
+}
+
+/* atan2 within 2 units of the double reference (within 2^-52 relative of the truth: below 2^-20
+ * units at every frac, it moves no bound), errno untouched. */
+void judge_atan2(std::int32_t y, std::int32_t x, unsigned frac, PairTally &t)
+{
+    const double unit = std::ldexp(1.0, static_cast<int>(frac));
+    errno = 0;
+    const std::int32_t got = qv_atan2x(y, x, frac);
+    const double exact = std::atan2(static_cast<double>(y), static_cast<double>(x)) * unit;
+    const double err = wrapped_error(got, exact);
+    ++t.judged;
+    if (err > 2.0 || errno != 0)
+        ++t.over;
+    t.add({err, y, x, frac, got, exact});
+}
+
+/* The correctly rounded root of a 64-bit sum, by integer arithmetic only. */
+std::uint64_t rounded_root(std::uint64_t s)
+{
+    std::uint64_t q = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(s)));
+    while (q * q > s)
+        --q;
+    while ((q + 1) * (q + 1) <= s)
+        ++q;
+    /* floor root q: round up when s - q^2 > q, i.e. s > (q + 1/2)^2 - 1/4 */
+    return s - q * q > q ? q + 1 : q;
+}
+
+/* hypot exactly: the correctly rounded root of a^2 + b^2, errno untouched. */
+void judge_hypot(std::int32_t a, std::int32_t b, PairTally &t)
+{
+    const std::uint64_t ua = static_cast<std::uint64_t>(std::llabs(a));
+    const std::uint64_t ub = static_cast<std::uint64_t>(std::llabs(b));
+    const std::uint32_t want = static_cast<std::uint32_t>(rounded_root(ua * ua + ub * ub));
+    errno = 0;
+    const std::uint32_t got = static_cast<std::uint32_t>(qv_hypotx(a, b));
+    ++t.judged;
+    if (got != want || errno != 0) {
+        ++t.over;
+        t.add({1.0, a, b, 0, static_cast<std::int32_t>(got), static_cast<double>(want)});
+    }
+}
+
+/* An edge-heavy 32-bit value: zero, extremes, powers of two and neighbours, small ones. */
+template <class Rng> std::int32_t edge_value(Rng &rng)
+{
+    std::uint32_t v;
+    switch (rng.next32() % 8) {
+    case 0: v = 0; break;
+    case 1: v = 0x80000000u - (rng.next32() % 3); break;
+    case 2: v = (1u << (rng.next32() % 31)) + (rng.next32() % 3) - 1; break;
+    case 3: v = rng.next32() % 16; break;
+    default: {
+        const std::uint32_t len = rng.next32() % 32;
+        v = rng.next32() & ((2u << len) - 1u);
+    }
+    }
+    return static_cast<std::int32_t>(rng.next32() & 1 ? 0u - v : v);
+}
+
+/* Pair i of a seeded run, in four kinds by i mod 4: uniform; edges, axes, tiny and huge;
+ * y = +-x and near it; magnitudes of every length. */
+template <class Rng> void draw_pair(std::uint64_t i, Rng &rng, std::int32_t *py, std::int32_t *px)
+{
+    std::int32_t y, x;
+    switch (i % 4) {
+    case 0:
+        y = static_cast<std::int32_t>(rng.next32());
+        x = static_cast<std::int32_t>(rng.next32());
+        break;
+    case 1:
+        y = edge_value(rng);
+        x = edge_value(rng);
+        break;
+    case 2: {
+        const std::uint32_t len = rng.next32() % 32;
+        x = edge_value(rng) | static_cast<std::int32_t>(rng.next32() >> len);
+        const std::uint32_t d = rng.next32() % 5 - 2; /* -2..2, wrapping */
+        const std::uint32_t ux = static_cast<std::uint32_t>(x);
+        y = static_cast<std::int32_t>((rng.next32() & 1 ? 0u - ux : ux) + d);
+        break;
+    }
+    default:
+        y = static_cast<std::int32_t>(rng.next32() >> (rng.next32() % 32));
+        x = static_cast<std::int32_t>(rng.next32() >> (rng.next32() % 32));
+        if (rng.next32() & 1)
+            y = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(y));
+        if (rng.next32() & 1)
+            x = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(x));
+    }
+    *py = y;
+    *px = x;
+}
+
+/* The generator of a chunk of pairs: seeded by the chunk's first index, so a run gives the same
+ * pairs however many threads share it. */
+struct PairRng {
+    std::uint64_t s;
+    std::uint32_t next32() { return static_cast<std::uint32_t>(mix(s++) >> 32); }
+};
+
+} // namespace
+
+bool has_pair_check(const std::string &name) { return name == "atan2" || name == "hypot"; }
+
+std::string pair_check(const std::string &name, std::uint64_t n, unsigned threads, std::uint64_t *over)
+{
+    const bool hypot = name == "hypot";
+    const auto t0 = std::chrono::steady_clock::now();
+    constexpr std::uint64_t per_chunk = std::uint64_t{1} << 20;
+    const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
+    std::vector<PairTally> parts(chunks);
+    run_chunks(chunks, threads, fmt("sweep %s --pairs", name.c_str()), n, [&](std::uint64_t c) {
+        PairTally &t = parts[c];
+        PairRng rng{mix(c * 2 + (hypot ? 1 : 0))};
+        const std::uint64_t k1 = std::min(n, (c + 1) * per_chunk);
+        for (std::uint64_t i = c * per_chunk; i < k1; ++i) {
+            std::int32_t y = 0, x = 0;
+            draw_pair(i, rng, &y, &x);
+            if (hypot)
+                judge_hypot(y, x, t);
+            else
+                judge_atan2(y, x, static_cast<unsigned>(i % 32), t);
+        }
+    });
+    PairTally all;
+    for (const PairTally &p : parts)
+        all.merge(p);
+    *over = all.over;
+    std::string out = hypot ? fmt("sweep hypot: %s seeded pairs (random, edge, |a| = |b|, every length), "
+                                  "each against the correctly rounded root, %s\n",
+                                  count(n).c_str(), seconds(since(t0)).c_str())
+                            : fmt("sweep atan2: %s seeded pairs (random, edge, y = +-x, every length) at frac "
+                                  "0 to 31 in turn, bound 2 units (angles modulo 2^32), %s\n",
+                                  count(n).c_str(), seconds(since(t0)).c_str());
+    out += fmt("judged %s, over the bound %s\n", count(all.judged).c_str(), count(all.over).c_str());
+    for (const PairWorst &w : all.top)
+        out += hypot ? fmt("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact)
+                     : fmt("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b,
+                           w.frac, w.got, w.exact);
+    return out;
+}
+
 } // namespace qvexh
