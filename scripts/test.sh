@@ -15,7 +15,7 @@
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
 # built without that runtime); the build-type ones skip the install and subproject tests and
 # the tools, which do not depend on the build type of the library.
-# Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
+# Cheap builds of one target each: the digest at -O0 and -O3 with gcc and clang
 # and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
 # libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
 set -euo pipefail
@@ -99,8 +99,9 @@ build_target_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$regex"
 }
 
-# digest_opt CC CXX LEVEL: the digest alone at another optimisation level, without NDEBUG (the
-# library's assertions on).
+# digest_opt CC CXX LEVEL: the digest alone at another optimisation level, LEVEL replacing the
+# release flags (so NDEBUG is not defined either; the library's consistency checks do not
+# depend on it: they stay on in every build).
 digest_opt() {
   build_target_test "digest-$1${3}" qv_digest '^digest$' -DCMAKE_C_COMPILER="$1" \
     -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3"

@@ -10,9 +10,11 @@ Every .cpp, .h and .inc file under src/ is a candidate except the C++ wrapper he
   op      a binary operator replaced (+ -, * +, / *, % /, & |, | & ^, ^ |, << >>, comparisons
           flipped or loosened, == !=, && ||, compound assignments alike), a unary ~ or ! or
           - dropped, ++ and -- swapped;
-  const   an integer literal (a table word, a shift count, a constant) plus or minus one;
+  const   an integer literal (a shift count, a constant) plus or minus one;
+  table   a word of a table (a braced initializer) plus or minus one;
   delete  a one-line expression statement (assignment, increment, call) replaced by {}.
 
+The sample takes a tenth (--table-share) from the table words and the rest from the code.
 Outcomes: "stillborn" (does not compile: no behaviour), "same code" (the library's object
 files are byte for byte those of the original: equivalent by construction), "killed" (a test
 or the digest fails or times out), "survived". The score is killed / (killed + survived).
@@ -153,7 +155,9 @@ def sites(path, text):
     found = []
 
     def line_of(pos):
-        return text.count("\n", 0, pos) + 1
+        """line:column, both from 1"""
+        line = text.count("\n", 0, pos) + 1
+        return f"{line}:{pos - text.rfind(chr(10), 0, pos)}"
 
     for hit in OP_RE.finditer(m):
         op, pos = hit.group(), hit.start()
@@ -183,10 +187,12 @@ def sites(path, text):
         pos = hit.start()
         rep = "--" if hit.group() == "++" else "++"
         found.append((path, pos, 2, rep, "op", f"line {line_of(pos)}: {hit.group()} -> {rep}"))
+    tables = [(t.start(), t.end()) for t in re.finditer(r"=\s*\{\{.*?\}\};", m, re.S)]
     for hit in NUM_RE.finditer(m):
         pos = hit.start(1)
         if inside(spans, pos):
             continue
+        kind = "table" if inside(tables, pos) else "const"
         digits, suffix = hit.group(1), hit.group(2)
         is_hex = digits[:2] in ("0x", "0X")
         value = int(digits, 16 if is_hex else 10)
@@ -205,7 +211,7 @@ def sites(path, text):
                 if digits.startswith("0") and len(digits) > 1:
                     continue  # octal
                 rep = str(v)
-            found.append((path, pos, len(digits), rep, "const",
+            found.append((path, pos, len(digits), rep, kind,
                           f"line {line_of(pos)}: {digits}{suffix} -> {rep}{suffix}"))
     offset = 0
     lines = m.split("\n")
@@ -241,10 +247,17 @@ def all_mutants(root):
     return muts
 
 
-def sample(root, count, seed, only=""):
+def sample(root, count, seed, only="", table_share=0.1):
+    """count mutants, table_share of them (rounded) table words and the rest code, each part
+    drawn uniformly; the tables hold about half of all sites, which would otherwise swamp the
+    code."""
     muts = [m for m in all_mutants(root) if re.search(only, f"{m[0]} {m[5]}")]
     rng = random.Random(seed)
-    picked = rng.sample(range(len(muts)), min(count, len(muts)))
+    tab = [i for i, m in enumerate(muts) if m[4] == "table"]
+    code = [i for i, m in enumerate(muts) if m[4] != "table"]
+    n_tab = min(len(tab), round(count * table_share))
+    n_code = min(len(code), count - n_tab)
+    picked = rng.sample(code, n_code) + rng.sample(tab, n_tab)
     return [muts[i] for i in sorted(picked)], len(muts)
 
 
@@ -291,8 +304,11 @@ class Worker:
             raise RuntimeError("configure failed:\n" + out)
         rc, out = run(["ctest", "--test-dir", self.build, "-N"])
         names = re.findall(r"Test\s+#\d+: (\S+)", out)
-        self.tests = [t for t in names if re.fullmatch(r"test_\w+|digest", t)]
-        self.targets = [t if t != "digest" else "qv_digest" for t in self.tests]
+        self.tests = [t for t in names if re.fullmatch(self.args.tests, t)]
+        # the unit test programs are targets of their own name; the rest build with "all"
+        self.targets = [t for t in self.tests if t.startswith("test_")] + ["qv_digest"]
+        if any(not (t.startswith("test_") or t == "digest") for t in self.tests):
+            self.targets = ["all"]
         rc, out = self.build_targets()
         if rc:
             raise RuntimeError("baseline build failed:\n" + out[-4000:])
@@ -345,7 +361,7 @@ class Worker:
 
 def mutation_run(args):
     base = os.path.join(ROOT, args.work)
-    muts, total = sample(ROOT, args.count, args.seed, args.only)
+    muts, total = sample(ROOT, args.count, args.seed, args.only, args.table_share)
     print(f"{total} mutants in {len(source_files(ROOT))} files; sampling {len(muts)} "
           f"(seed {args.seed}) on {args.jobs} workers", flush=True)
     workers = [Worker(base, i, args) for i in range(args.jobs)]
@@ -400,24 +416,33 @@ def self_test():
     """The masking, the site finder and the sampler on a fixture and on the real tree."""
     fixture = ('/* a + b */ int f(int a, int b) // c - d\n{\n    x = "p + q";\n'
                "    a += b << 3;\n    return a < b ? ~a : 0x1Fu;\n}\n#define M (1 + 2)\n"
-               "static_assert(sizeof(int) == 4);\nstd::array<int, 5> t;\n")
+               "static_assert(sizeof(int) == 4);\nstd::array<int, 5> t = {{7, 8}};\n")
     found = sites("fixture.cpp", fixture)
     descs = [s[5] for s in found]
-    expect = ["line 4: += -> -=", "line 4: << -> >>", "line 5: < -> <=", "line 5: < -> >",
-              "line 5: unary ~ dropped", "line 4: 3 -> 4", "line 4: 3 -> 2",
-              "line 5: 0x1Fu -> 0x20u", "line 5: 0x1Fu -> 0x1Eu", "line 4: deleted `a += b << 3;`",
-              "line 3: deleted `x = \"p + q\";`"]
-    problems = [f"missing: {e}" for e in expect if e not in descs]
+    expect = ["line 4:7: += -> -=", "line 4:12: << -> >>", "line 5:14: < -> <=",
+              "line 5:14: < -> >", "line 5:20: unary ~ dropped", "line 4:15: 3 -> 4",
+              "line 4:15: 3 -> 2", "line 5:25: 0x1Fu -> 0x20u", "line 5:25: 0x1Fu -> 0x1Eu",
+              "line 4:5: deleted `a += b << 3;`", "line 3:5: deleted `x = \"p + q\";`",
+              "line 9:26: 7 -> 8", "line 9:26: 7 -> 6", "line 9:29: 8 -> 9", "line 9:29: 8 -> 7"]
+    if sum(s[4] == "table" for s in found) != 4:
+        problems = ["the table words are not told apart"]
+    else:
+        problems = []
+    problems += [f"missing: {e}" for e in expect if e not in descs]
     problems += [f"unexpected: {d}" for d in descs if d not in expect]
     for s in found:
         if apply(fixture, s) == fixture:
             problems.append(f"no change: {s[5]}")
     a, total = sample(ROOT, 300, 1)
     b, _ = sample(ROOT, 300, 1)
+    if len(a) != 300:
+        problems.append(f"a sample of {len(a)}, not 300")
     if a != b:
         problems.append("the sample is not reproducible")
     if total < 300:
         problems.append(f"only {total} mutants in src/")
+    if sum(s[4] == "table" for s in a) != 30:
+        problems.append("not a tenth of the sample from the tables")
     for s in a:
         with open(os.path.join(ROOT, s[0]), encoding="utf-8") as fh:
             text = fh.read()
@@ -438,6 +463,9 @@ def main():
     ap.add_argument("--build-jobs", type=int, default=2, help="build and ctest jobs per worker")
     ap.add_argument("--timeout", type=int, default=120, help="seconds per test program")
     ap.add_argument("--work", default="build-mutate", help="work directory under the tree")
+    ap.add_argument("--table-share", type=float, default=0.1, help="share of table words")
+    ap.add_argument("--tests", default=r"test_\w+|digest|.*tables.*|.*regen.*",
+                    help="regex (full match) of the ctest names run on each mutant")
     ap.add_argument("--only", default="", help="regex: mutants whose file and line match")
     ap.add_argument("--dry-run", action="store_true", help="list the sampled mutants only")
     ap.add_argument("--self-test", action="store_true", help="check the tool itself")
@@ -445,7 +473,7 @@ def main():
     if args.self_test:
         return self_test()
     if args.dry_run:
-        muts, total = sample(ROOT, args.count, args.seed, args.only)
+        muts, total = sample(ROOT, args.count, args.seed, args.only, args.table_share)
         for mut in muts:
             print(f"{mut[0]} {mut[5]}")
         print(f"{len(muts)} of {total} mutants")
