@@ -8,6 +8,7 @@
  * writer is compared with printf's exact expansion of the double holding x / 2^frac, rounded
  * half away from zero, into exactly sized heap blocks; its exact texts (decimals >= frac) and
  * the shortest texts the header names must read back to x. */
+#include "bigint.h"
 #include "fuzz_common.h"
 
 #include <climits>
@@ -20,44 +21,7 @@ using namespace qvfuzz;
 
 namespace {
 
-/* Unsigned big integer, 32-bit words, least significant first. */
-struct Big {
-    std::vector<std::uint32_t> w;
-    void mul_add(std::uint32_t m, std::uint32_t a)
-    {
-        std::uint64_t carry = a;
-        for (std::uint32_t &x : w) {
-            const std::uint64_t t = static_cast<std::uint64_t>(x) * m + carry;
-            x = static_cast<std::uint32_t>(t);
-            carry = t >> 32;
-        }
-        if (carry)
-            w.push_back(static_cast<std::uint32_t>(carry));
-    }
-    void div(std::uint32_t d) /* floor */
-    {
-        std::uint64_t r = 0;
-        for (std::size_t i = w.size(); i-- > 0;) {
-            const std::uint64_t t = (r << 32) | w[i];
-            w[i] = static_cast<std::uint32_t>(t / d);
-            r = t % d;
-        }
-        while (!w.empty() && w.back() == 0)
-            w.pop_back();
-    }
-    bool above(std::uint64_t v) const /* this > v */
-    {
-        if (w.size() > 2)
-            return true;
-        const std::uint64_t me = (w.size() > 1 ? static_cast<std::uint64_t>(w[1]) << 32 : 0) |
-                                 (w.empty() ? 0 : w[0]);
-        return me > v;
-    }
-    std::uint64_t low64() const
-    {
-        return (w.size() > 1 ? static_cast<std::uint64_t>(w[1]) << 32 : 0) | (w.empty() ? 0 : w[0]);
-    }
-};
+using qvtool::Big;
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -125,8 +89,8 @@ Parsed atox_rule(const char *s, std::uint32_t frac)
         for (long k = 0; k < exp10; ++k)
             d.mul_add(10, 0);
         for (long k = 0; k < -exp10; ++k)
-            d.div(10);
-        mag = d.above(std::uint64_t{1} << 40) ? limit + 1 : (d.low64() + 1) / 2;
+            d.divmod(10);
+        mag = cmp(d, Big(std::uint64_t{1} << 40)) > 0 ? limit + 1 : (d.low64() + 1) / 2;
     }
     if (mag > limit)
         return {neg ? INT32_MIN : INT32_MAX, ERANGE, i};

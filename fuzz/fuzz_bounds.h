@@ -1,14 +1,11 @@
-/* The stated accuracy bounds of tests/accuracy_bounds.txt for the fuzz targets: read once, checked
- * per call against an exact or long double reference.
- * SPDX-License-Identifier: MIT
- *
- * A line "function fracs measure min max" bounds, in units of the last place, err = result -
- * exact, floor = result - floor(exact), trunc = |result| - floor(|exact|) or scaled = |result -
- * exact| / max(1, |exact| 2^-30), over the inputs whose exact result fits 32 bits and is not
- * below one unit. Several lines for one function and frac all hold (their intersection). */
+/* The stated accuracy bounds of tests/accuracy_bounds.txt for the fuzz targets: read once (by the
+ * shared reader of bounds.h, which describes the measures), checked per call against an exact or
+ * long double reference.
+ * SPDX-License-Identifier: MIT */
 #ifndef QUORVEL_FUZZ_BOUNDS_H
 #define QUORVEL_FUZZ_BOUNDS_H
 
+#include "bounds.h"
 #include "fuzz_common.h"
 
 #include <cmath>
@@ -30,31 +27,22 @@ inline std::map<std::string, Bound[32]> &bound_table()
     return table;
 }
 
+/* The bounds of the file (bounds.h reads it), intersected per function and frac. */
 inline void read_bounds(const char *path)
 {
-    FILE *file = std::fopen(path, "r");
-    QV_CHECK(file != nullptr, "cannot read the bounds file %s", path);
-    char line[256];
-    while (std::fgets(line, sizeof line, file)) {
-        char name[32], fracs[32], measure[32];
-        double lo, hi;
-        if (line[0] == '#' || std::sscanf(line, "%31s %31s %31s %lf %lf", name, fracs, measure, &lo,
-                                          &hi) != 5)
-            continue;
-        unsigned f0, f1;
-        if (std::sscanf(fracs, "%u-%u", &f0, &f1) != 2)
-            f1 = f0 = static_cast<unsigned>(std::atoi(fracs));
-        QV_CHECK(f0 <= f1 && f1 <= 31, "%s: bad fraction counts: %s", path, line);
-        for (unsigned f = f0; f <= f1; ++f) {
-            Bound &b = bound_table()[name][f];
-            QV_CHECK(!b.set || b.measure == measure, "%s: two measures for %s at %u", path, name, f);
+    std::vector<qvtool::Bound> lines;
+    std::string error;
+    QV_CHECK(qvtool::read_bounds(path, &lines, &error), "%s", error.c_str());
+    for (const qvtool::Bound &line : lines)
+        for (unsigned f = line.frac_lo; f <= line.frac_hi; ++f) {
+            Bound &b = bound_table()[line.fn][f];
+            QV_CHECK(!b.set || b.measure == line.measure, "%s: two measures for %s at %u", path,
+                     line.fn.c_str(), f);
             b.set = true;
-            b.measure = measure;
-            b.min = std::fmax(b.min, lo);
-            b.max = std::fmin(b.max, hi);
+            b.measure = line.measure;
+            b.min = std::fmax(b.min, line.min);
+            b.max = std::fmin(b.max, line.max);
         }
-    }
-    std::fclose(file);
 }
 
 inline const Bound *bound_for(const char *name, std::uint32_t frac)

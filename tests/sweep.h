@@ -4,6 +4,8 @@
 #ifndef QUORVEL_TEST_SWEEP_H
 #define QUORVEL_TEST_SWEEP_H
 
+#include "thread_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace qvtest {
 
@@ -51,8 +52,8 @@ private:
 };
 
 /* Calls body(i) for every i = first, first + step, ... below last (64-bit counters, so a range
- * may cover all 2^32 words), split into contiguous blocks over the sweep's threads. Stops early
- * once a mismatch is reported. */
+ * may cover all 2^32 words), in contiguous chunks on the shared pool with the sweep's threads.
+ * Stops early once a mismatch is reported. */
 template <class Body>
 void sweep_range(std::uint64_t first, std::uint64_t last, std::uint64_t step, FirstMismatch &miss,
                  Body body)
@@ -61,25 +62,17 @@ void sweep_range(std::uint64_t first, std::uint64_t last, std::uint64_t step, Fi
         return;
     const std::uint64_t count = (last - first + step - 1) / step;
     const unsigned threads = sweep_threads();
-    const std::uint64_t block = (count + threads - 1) / threads;
-    auto run = [&](std::uint64_t b0, std::uint64_t b1) {
-        for (std::uint64_t k = b0; k < b1; ++k) {
+    /* One chunk on one thread; else about 64 per thread, so that the threads finish together. */
+    const std::uint64_t per = threads == 1 ? count : std::max<std::uint64_t>(1, count / (64u * threads));
+    const std::uint64_t chunks = (count + per - 1) / per;
+    qvtool::run_chunks(chunks, threads, [&](std::uint64_t c) {
+        const std::uint64_t k1 = std::min(count, (c + 1) * per);
+        for (std::uint64_t k = c * per; k < k1; ++k) {
             if ((k & 0xFFFFu) == 0 && miss.found())
                 return;
             body(first + k * step);
         }
-    };
-    if (threads == 1) {
-        run(0, count);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        const std::uint64_t b0 = std::min(count, t * block), b1 = std::min(count, b0 + block);
-        pool.emplace_back(run, b0, b1);
-    }
-    for (auto &th : pool)
-        th.join();
+    });
 }
 
 } // namespace qvtest

@@ -9,6 +9,7 @@
  * Without it, runs of consecutive patterns at a period stand in for the whole range. */
 #include "quorvel.hpp"
 #include "test_util.h"
+#include "thread_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,7 @@ TEST(CppConversionTwins, ExhaustiveFloats)
     const char *env = std::getenv("QV_EXHAUSTIVE_FRACS");
     const bool every = env != nullptr;
     const char *list = every ? env : "0,16,31";
-    const std::uint64_t period = every ? std::uint64_t{1} << 32 : std::uint64_t{1} << 19;
-    const std::uint64_t run = every ? std::uint64_t{1} << 32 : 256;
+    constexpr std::uint64_t period = std::uint64_t{1} << 19, run = 256; /* sampled */
     unsigned threads = std::thread::hardware_concurrency();
     if (const char *t = std::getenv("QV_THREADS"))
         threads = static_cast<unsigned>(std::strtoul(t, nullptr, 10));
@@ -99,39 +99,31 @@ TEST(CppConversionTwins, ExhaustiveFloats)
         char *end = nullptr;
         const unsigned f = static_cast<unsigned>(std::strtoul(p, &end, 10));
         ASSERT_NE(end, p) << "QV_EXHAUSTIVE_FRACS: not a number at " << p;
-        /* One slot per thread, summed after the join: no shared counter. The whole range is
-         * cut into equal slices, one per thread; a slice takes its runs at the period. */
-        std::vector<std::uint64_t> bad_in(threads, 0);
-        std::vector<std::uint32_t> first_in(threads, 0);
-        std::vector<std::thread> pool;
-        const std::uint64_t blocks = (std::uint64_t{1} << 32) / (every ? 1 : period);
+        /* One slot per chunk of 2^24 patterns on the shared pool, summed in order afterwards;
+         * a sampled chunk takes its runs at the period. */
+        constexpr std::uint64_t chunk = std::uint64_t{1} << 24, chunks = (std::uint64_t{1} << 32) / chunk;
         const std::uint64_t offset = every ? 0 : 97 * f + 1;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&, t] {
-                if (every) {
-                    const std::uint64_t chunk = ((std::uint64_t{1} << 32) + threads - 1) / threads;
-                    const std::uint64_t lo = t * chunk;
-                    const std::uint64_t hi = std::min<std::uint64_t>(lo + chunk, std::uint64_t{1} << 32);
-                    bad_in[t] = float_mismatches(lo, hi, 1, f, &first_in[t]);
-                    return;
-                }
-                for (std::uint64_t k = t; k < blocks; k += threads) {
-                    std::uint32_t first = 0;
-                    const std::uint64_t lo = k * period + offset;
-                    const std::uint64_t n = float_mismatches(lo, lo + run, 1, f, &first);
-                    if (n != 0 && bad_in[t] == 0)
-                        first_in[t] = first;
-                    bad_in[t] += n;
-                }
-            });
-        for (std::thread &t : pool)
-            t.join();
+        std::vector<std::uint64_t> bad_in(chunks, 0);
+        std::vector<std::uint32_t> first_in(chunks, 0);
+        qvtool::run_chunks(chunks, threads, [&](std::uint64_t c) {
+            if (every) {
+                bad_in[c] = float_mismatches(c * chunk, (c + 1) * chunk, 1, f, &first_in[c]);
+                return;
+            }
+            for (std::uint64_t lo = c * chunk + offset; lo + run <= (c + 1) * chunk; lo += period) {
+                std::uint32_t first = 0;
+                const std::uint64_t n = float_mismatches(lo, lo + run, 1, f, &first);
+                if (n != 0 && bad_in[c] == 0)
+                    first_in[c] = first;
+                bad_in[c] += n;
+            }
+        });
         std::uint64_t bad = 0;
         std::uint32_t first = 0;
-        for (unsigned t = threads; t-- > 0;)
-            if (bad_in[t] != 0) {
-                bad += bad_in[t];
-                first = first_in[t];
+        for (std::uint64_t c = chunks; c-- > 0;)
+            if (bad_in[c] != 0) {
+                bad += bad_in[c];
+                first = first_in[c];
             }
         EXPECT_EQ(bad, 0u) << "frac " << f << ", first mismatch at 0x" << std::hex << first;
         std::printf("frac %u: %s float patterns, %llu mismatches\n", f,

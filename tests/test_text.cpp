@@ -2,6 +2,7 @@
 /* Decimal text: qv_utoa32, qv_itoa, qv_xtoa and their tables. */
 #include "quorvel_internal.h"
 #include "test_util.h"
+#include "bigint.h"
 
 #include <gtest/gtest.h>
 
@@ -343,117 +344,7 @@ TEST(FixedText, PowerOfTenNeighbours)
 
 namespace {
 
-/* A non-negative integer of any size, 32-bit words least significant first; just the
- * operations the two references need. */
-struct Big {
-    std::vector<uint32_t> w;
-
-    Big(uint64_t v = 0)
-    {
-        for (; v != 0; v >>= 32)
-            w.push_back(static_cast<uint32_t>(v));
-    }
-    bool zero() const { return w.empty(); }
-    void trim()
-    {
-        while (!w.empty() && w.back() == 0)
-            w.pop_back();
-    }
-    size_t bits() const
-    {
-        if (w.empty())
-            return 0;
-        size_t n = 32 * (w.size() - 1);
-        for (uint32_t t = w.back(); t != 0; t >>= 1)
-            ++n;
-        return n;
-    }
-    bool bit(size_t i) const { return i / 32 < w.size() && ((w[i / 32] >> (i % 32)) & 1u); }
-    Big &mul_add(uint32_t m, uint32_t a)
-    {
-        uint64_t carry = a;
-        for (uint32_t &x : w) {
-            const uint64_t t = static_cast<uint64_t>(x) * m + carry;
-            x = static_cast<uint32_t>(t);
-            carry = t >> 32;
-        }
-        if (carry)
-            w.push_back(static_cast<uint32_t>(carry));
-        trim();
-        return *this;
-    }
-    Big &shl(size_t k)
-    {
-        for (; k > 0; --k)
-            mul_add(2, 0);
-        return *this;
-    }
-    /* Divides by d, returns the remainder. */
-    uint32_t divmod(uint32_t d)
-    {
-        uint64_t r = 0;
-        for (size_t i = w.size(); i-- > 0;) {
-            const uint64_t t = (r << 32) | w[i];
-            w[i] = static_cast<uint32_t>(t / d);
-            r = t % d;
-        }
-        trim();
-        return static_cast<uint32_t>(r);
-    }
-    friend int cmp(const Big &a, const Big &b)
-    {
-        if (a.w.size() != b.w.size())
-            return a.w.size() < b.w.size() ? -1 : 1;
-        for (size_t i = a.w.size(); i-- > 0;)
-            if (a.w[i] != b.w[i])
-                return a.w[i] < b.w[i] ? -1 : 1;
-        return 0;
-    }
-    Big &sub(const Big &b) /* *this >= b */
-    {
-        int64_t borrow = 0;
-        for (size_t i = 0; i < w.size(); ++i) {
-            int64_t t = static_cast<int64_t>(w[i]) - borrow - (i < b.w.size() ? b.w[i] : 0);
-            borrow = t < 0;
-            w[i] = static_cast<uint32_t>(t + (borrow << 32));
-        }
-        trim();
-        return *this;
-    }
-    /* floor(a / b), by binary long division. */
-    friend Big quotient(Big a, const Big &b)
-    {
-        Big q;
-        if (cmp(a, b) < 0)
-            return q;
-        const size_t top = a.bits() - b.bits();
-        q.w.assign(top / 32 + 1, 0);
-        for (size_t i = top + 1; i-- > 0;) {
-            Big t = b;
-            t.shl(i);
-            if (cmp(a, t) >= 0) {
-                a.sub(t);
-                q.w[i / 32] |= 1u << (i % 32);
-            }
-        }
-        q.trim();
-        return q;
-    }
-    std::string decimal() const
-    {
-        if (w.empty())
-            return "0";
-        Big t = *this;
-        std::string s;
-        while (!t.zero())
-            s.insert(s.begin(), static_cast<char>('0' + t.divmod(10)));
-        return s;
-    }
-    uint64_t low64() const
-    {
-        return (w.size() > 0 ? w[0] : 0) | (w.size() > 1 ? uint64_t{w[1]} << 32 : 0);
-    }
-};
+using qvtool::Big;
 
 Big pow10_big(size_t k)
 {

@@ -14,6 +14,7 @@
  * lost with D - 1 places, time. About 4 minutes per count on one core; run it niced:
  * `nice -n 10 build/tools/roundtrip_check 16 31 -j 4`. */
 #include "quorvel.h"
+#include "thread_pool.h"
 
 #include <atomic>
 #include <cerrno>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -91,22 +91,26 @@ int main(int argc, char **argv)
     for (unsigned frac : fracs) {
         const int d = d_given >= 0 ? d_given : least_places(frac);
         const auto t0 = std::chrono::steady_clock::now();
-        /* Both counts over every word, the words split evenly among the threads. */
+        /* Both counts over every word, in chunks of 2^24 words on the shared pool; the first
+         * failing word is the one of the lowest chunk that has one. With `one`, the chunks after
+         * a failure are skipped. */
         const auto run = [&](int places, std::int64_t *first, bool one) {
-            std::vector<std::uint64_t> counts(threads, 0);
-            std::vector<std::int64_t> firsts(threads, 0);
-            std::vector<std::thread> pool;
-            const std::uint64_t total = std::uint64_t{1} << 32, step = total / threads;
-            for (unsigned t = 0; t < threads; ++t) {
-                const std::uint64_t lo = t * step, hi = t + 1 == threads ? total : lo + step;
-                pool.emplace_back([&, t, lo, hi] { counts[t] = failures(frac, places, lo, hi, &firsts[t], one); });
-            }
+            constexpr std::uint64_t chunk = std::uint64_t{1} << 24, chunks = (std::uint64_t{1} << 32) / chunk;
+            std::vector<std::uint64_t> counts(chunks, 0);
+            std::vector<std::int64_t> firsts(chunks, 0);
+            std::atomic<bool> found{false};
+            qvtool::run_chunks(chunks, threads, [&](std::uint64_t c) {
+                if (one && found.load())
+                    return;
+                counts[c] = failures(frac, places, c * chunk, (c + 1) * chunk, &firsts[c], one);
+                if (counts[c] != 0)
+                    found.store(true);
+            });
             std::uint64_t n = 0;
-            for (unsigned t = 0; t < threads; ++t) {
-                pool[t].join();
-                if (counts[t] != 0 && n == 0)
-                    *first = firsts[t];
-                n += counts[t];
+            for (std::uint64_t c = 0; c < chunks; ++c) {
+                if (counts[c] != 0 && n == 0)
+                    *first = firsts[c];
+                n += counts[c];
             }
             return n;
         };

@@ -12,6 +12,8 @@
 
 #include <quorvel.h>
 
+#include "format.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -29,7 +31,7 @@ constexpr int kExitIo = 1;       /* could not write an output file or the standa
 
 /* One line "qvcalc: message" on stderr, exit status 2. */
 [[noreturn]] void fail(const std::string &message);
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+using qvtool::format; /* printf into a string */
 inline ld value_of(int32_t raw, unsigned frac)
 {
     return std::ldexp(static_cast<ld>(raw), -static_cast<int>(frac));

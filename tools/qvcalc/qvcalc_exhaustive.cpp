@@ -8,11 +8,13 @@
  */
 #include "qvcalc_exhaustive.h"
 
+#include "format.h"
+#include "splitmix64.h"
+#include "thread_pool.h"
+
 #include <quorvel.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -20,11 +22,11 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <thread>
-#include <unistd.h>
 
 namespace qvexh {
 namespace {
+
+using qvtool::format;
 
 using ld = long double;
 
@@ -270,53 +272,11 @@ std::int32_t word(std::uint64_t offset_from_min)
 
 namespace {
 
-/* Runs work(c) for c = 0..chunks-1 on `threads` threads (0: every core), with a progress line on
- * stderr for a labelled run that takes more than a few seconds. */
+/* The shared pool, its progress line labelled as qvcalc's. */
 template <class Work>
 void run_chunks(std::uint64_t chunks, unsigned threads, const std::string &label, std::uint64_t inputs, Work work)
 {
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, chunks)));
-    /* 32-bit counters (chunks stay far below 2^32): 64-bit atomics need libatomic on ARM. */
-    std::atomic<std::uint32_t> next{0}, done{0};
-    const auto worker = [&]() {
-        for (std::uint64_t c; (c = next.fetch_add(1)) < chunks; done.fetch_add(1))
-            work(c);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    std::thread progress;
-    std::atomic<bool> finished{false};
-    if (!label.empty()) {
-        progress = std::thread([&]() {
-            const auto start = std::chrono::steady_clock::now();
-            const bool tty = isatty(2) != 0;
-            auto last = start;
-            bool printed = false;
-            while (!finished.load()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                const auto now = std::chrono::steady_clock::now();
-                if (now - start < std::chrono::seconds(3) || now - last < std::chrono::seconds(tty ? 1 : 30))
-                    continue;
-                last = now;
-                std::fprintf(stderr, "%sqvcalc: %s: %3.0f%% of %llu inputs, %.0f s%s", tty ? "\r" : "", label.c_str(),
-                             100.0 * static_cast<double>(done.load()) / static_cast<double>(chunks),
-                             static_cast<unsigned long long>(inputs),
-                             std::chrono::duration<double>(now - start).count(), tty ? "" : "\n");
-                printed = true;
-            }
-            if (printed && tty)
-                std::fprintf(stderr, "\r%*s\r", 76, "");
-        });
-    }
-    worker();
-    for (std::thread &t : pool)
-        t.join();
-    finished.store(true);
-    if (progress.joinable())
-        progress.join();
+    qvtool::run_chunks(chunks, threads, work, qvtool::Progress{label.empty() ? label : "qvcalc: " + label, inputs});
 }
 
 } // namespace
@@ -359,14 +319,8 @@ Stats measure(const Unary &fn, unsigned frac, const Sampling &smp, unsigned thre
 
 namespace {
 
-/* splitmix64's output function: 64 well-mixed bits from a sample index. */
-std::uint64_t mix(std::uint64_t z)
-{
-    z += 0x9e3779b97f4a7c15u;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-}
+/* 64 well-mixed bits from a sample index. */
+std::uint64_t mix(std::uint64_t z) { return qvtool::splitmix64(z); }
 
 } // namespace
 
@@ -692,54 +646,6 @@ const Unary *find_unary(const std::string &name)
 
 /* ---- Bounds ------------------------------------------------------------------------------ */
 
-bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *error)
-{
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        ++n;
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string fn, fracs, m;
-        Bound b;
-        if (!(words >> fn))
-            continue;
-        std::string rest;
-        if (!(words >> fracs >> m >> b.min >> b.max) || (words >> rest) ||
-            (m != "err" && m != "floor" && m != "trunc" && m != "scaled") || b.min > b.max) {
-            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc|scaled min max\"";
-            return false;
-        }
-        unsigned lo = 0, hi = 0;
-        char dash = 0;
-        std::istringstream fr(fracs);
-        if (!(fr >> lo)) {
-            *error = path + ":" + std::to_string(n) + ": bad fraction counts '" + fracs + "'";
-            return false;
-        }
-        hi = lo;
-        if (fr >> dash && !(dash == '-' && fr >> hi)) {
-            *error = path + ":" + std::to_string(n) + ": bad fraction counts '" + fracs + "'";
-            return false;
-        }
-        if (lo > hi || hi > 31) {
-            *error = path + ":" + std::to_string(n) + ": fraction counts out of 0..31";
-            return false;
-        }
-        b.fn = fn;
-        b.frac_lo = lo;
-        b.frac_hi = hi;
-        b.measure = m;
-        out->push_back(b);
-    }
-    return true;
-}
-
 bool within(const Bound &b, const Stats &s, double *lo, double *hi)
 {
     if (s.ok == 0) {
@@ -766,29 +672,18 @@ bool within(const Bound &b, const Stats &s, double *lo, double *hi)
 
 namespace {
 
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
-
 std::string count(std::uint64_t n) { return std::to_string(static_cast<unsigned long long>(n)); }
-std::string value(std::int32_t raw, unsigned f) { return fmt("%.9Lg", vl(raw, f)); }
-std::string seconds(double s) { return s < 100 ? fmt("%.1f s", s) : fmt("%.0f s", s); }
+std::string value(std::int32_t raw, unsigned f) { return format("%.9Lg", vl(raw, f)); }
+std::string seconds(double s) { return s < 100 ? format("%.1f s", s) : format("%.0f s", s); }
 double since(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-std::string max_text(const Stats &s) { return s.ok ? fmt("%.2Lf", s.max_abs) : "–"; }
+std::string max_text(const Stats &s) { return s.ok ? format("%.2Lf", s.max_abs) : "–"; }
 /* Rounded down, so that a ratio just under 1 never reads as 1; above 1 in bold, in full. */
 std::string ratio_text(ld r)
 {
-    return r > 1 ? fmt("**%.9Lf**", r) : fmt("%.4Lf", std::floor(r * 10000) / 10000);
+    return r > 1 ? format("**%.9Lf**", r) : format("%.4Lf", std::floor(r * 10000) / 10000);
 }
 
 struct UnaryRow {
@@ -802,7 +697,7 @@ struct UnaryRow {
 
 std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs)
 {
-    return fmt("%s %u inputs %llu ok %llu wrapped %llu under %llu domain %llu max %.9Lf at %d raw %d exact %.9Lf "
+    return format("%s %u inputs %llu ok %llu wrapped %llu under %llu domain %llu max %.9Lf at %d raw %d exact %.9Lf "
                "err %.9Lf %d %.9Lf %d floor %lld %d %lld %d trunc %lld %d %lld %d steps %llu wrong %llu %d "
                "mean %.9f %.9f secs %.1f scaled %.9Lf %d\n",
                fn.c_str(), frac, static_cast<unsigned long long>(s.inputs), static_cast<unsigned long long>(s.ok),
@@ -877,10 +772,10 @@ std::string fracs_text(const std::vector<unsigned> &fracs)
             ++j;
         out += out.empty() ? "" : ",";
         if (j - i >= 2)
-            out += fmt("%u-%u", fracs[i], fracs[j]);
+            out += format("%u-%u", fracs[i], fracs[j]);
         else
             for (std::size_t k = i; k <= j; ++k)
-                out += fmt(k == i ? "%u" : ",%u", fracs[k]);
+                out += format(k == i ? "%u" : ",%u", fracs[k]);
         i = j + 1;
     }
     return out;
@@ -889,16 +784,16 @@ std::string fracs_text(const std::vector<unsigned> &fracs)
 std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    const Stats s = measure(fn, frac, Sampling{}, threads, fmt("sweep %s @%u --all", fn.name, frac));
-    std::string out = fmt("sweep %s @%u: all %s inputs, %s\n", fn.name, frac, count(s.inputs).c_str(),
+    const Stats s = measure(fn, frac, Sampling{}, threads, format("sweep %s @%u --all", fn.name, frac));
+    std::string out = format("sweep %s @%u: all %s inputs, %s\n", fn.name, frac, count(s.inputs).c_str(),
                           seconds(since(t0)).c_str());
     if (s.ok > 0) {
-        out += fmt("max |error| %.2Lf units at x = %s (raw %d): result %d, exact %.2Lf\n", s.max_abs,
+        out += format("max |error| %.2Lf units at x = %s (raw %d): result %d, exact %.2Lf\n", s.max_abs,
                    value(s.at, frac).c_str(), s.at, s.at_raw, s.at_exact);
-        out += fmt("mean error %.3f units, mean |error| %.3f units, error range %.2Lf (raw %d) to %.2Lf (raw %d)\n",
+        out += format("mean error %.3f units, mean |error| %.3f units, error range %.2Lf (raw %d) to %.2Lf (raw %d)\n",
                    s.sum / static_cast<double>(s.ok), s.sum_abs / static_cast<double>(s.ok), s.min_err, s.min_err_at,
                    s.max_err, s.max_err_at);
-        out += fmt("result - floor(exact) from %lld (raw %d) to %lld (raw %d); magnitude above truncated exact "
+        out += format("result - floor(exact) from %lld (raw %d) to %lld (raw %d); magnitude above truncated exact "
                    "from %lld (raw %d) to %lld (raw %d)\n",
                    static_cast<long long>(s.min_floor), s.min_floor_at, static_cast<long long>(s.max_floor),
                    s.max_floor_at, static_cast<long long>(s.min_trunc), s.min_trunc_at,
@@ -906,10 +801,10 @@ std::string sweep_all(const Unary &fn, unsigned frac, unsigned threads)
     } else {
         out += "no input had a representable result\n";
     }
-    out += fmt("judged %s, wrapped %s, underflowed %s, domain errors %s\n", count(s.ok).c_str(),
+    out += format("judged %s, wrapped %s, underflowed %s, domain errors %s\n", count(s.ok).c_str(),
                count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str());
-    out += fmt("wrong-way steps %s of %s monotone steps", count(s.wrong_way).c_str(), count(s.steps).c_str());
-    out += s.wrong_way ? fmt(" (first from raw %d)\n", s.wrong_at) : std::string("\n");
+    out += format("wrong-way steps %s of %s monotone steps", count(s.wrong_way).c_str(), count(s.steps).c_str());
+    out += s.wrong_way ? format(" (first from raw %d)\n", s.wrong_at) : std::string("\n");
     return out;
 }
 
@@ -947,7 +842,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             if (o.cached_only)
                 continue;
             const auto t0 = std::chrono::steady_clock::now();
-            const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? fmt("%s @%u, every input", u->name, f) : "");
+            const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? format("%s @%u, every input", u->name, f) : "");
             rows.push_back({u, f, s, since(t0)});
             unary_secs += rows.back().secs;
             if (!o.cache.empty()) {
@@ -973,7 +868,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     std::string out;
     /* Summary: largest error per function and frac. */
     out += "## One-argument functions: every input\n\n";
-    out += fmt("Every one of the 2^32 arguments of each function at each fraction count %s%s, %s on %u "
+    out += format("Every one of the 2^32 arguments of each function at each fraction count %s%s, %s on %u "
                "threads in all.\n\n",
                list.c_str(), o.cached_only ? " that the cache holds" : "", seconds(unary_secs).c_str(), hw);
     if (o.cached_only) {
@@ -984,29 +879,29 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 if (row_at(u, f) == nullptr)
                     lacking.push_back(f);
             if (!lacking.empty())
-                missing += fmt("%s%s %s", missing.empty() ? "" : "; ", u->name, fracs_text(lacking).c_str());
+                missing += format("%s%s %s", missing.empty() ? "" : "; ", u->name, fracs_text(lacking).c_str());
         }
         if (!missing.empty())
             out += "Not run over every input (read from the cache only, which lacks them): " + missing + ".\n\n";
     }
     std::string head = "| function |", rule = "|---|";
     for (unsigned f : shown) {
-        head += fmt(" frac %u |", f);
+        head += format(" frac %u |", f);
         rule += "---:|";
     }
     out += "Largest |error|, units of the last place:\n\n" + head + "\n" + rule + "\n";
     for (const Unary *u : fns) {
-        out += fmt("| %s |", u->name);
+        out += format("| %s |", u->name);
         for (unsigned f : shown)
-            out += fmt(" %s |", row_at(u, f) ? max_text(row_at(u, f)->s).c_str() : "not run");
+            out += format(" %s |", row_at(u, f) ? max_text(row_at(u, f)->s).c_str() : "not run");
         out += "\n";
     }
     out += "\nWrong-way steps (x to x + 1 where the true function is monotone and the result moves "
            "against it):\n\n" + head + "\n" + rule + "\n";
     for (const Unary *u : fns) {
-        out += fmt("| %s |", u->name);
+        out += format("| %s |", u->name);
         for (unsigned f : shown)
-            out += fmt(" %s |", row_at(u, f) ? count(row_at(u, f)->s.wrong_way).c_str() : "not run");
+            out += format(" %s |", row_at(u, f) ? count(row_at(u, f)->s.wrong_way).c_str() : "not run");
         out += "\n";
     }
     out += "\n| function | frac | max \\|error\\| | at x (raw) | result, exact | error range | result − floor(exact) "
@@ -1017,14 +912,14 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
         if (std::find(shown.begin(), shown.end(), r.frac) == shown.end())
             continue;
         if (s.ok)
-            out += fmt("| %s | %u | %.2Lf | %s (%d) | %d, %.2Lf | %.2Lf .. %.2Lf | %lld .. %lld | %lld .. %lld | %s | %s | %s | %s | %s | %s |\n",
+            out += format("| %s | %u | %.2Lf | %s (%d) | %d, %.2Lf | %.2Lf .. %.2Lf | %lld .. %lld | %lld .. %lld | %s | %s | %s | %s | %s | %s |\n",
                        r.fn->name, r.frac, s.max_abs, value(s.at, r.frac).c_str(), s.at, s.at_raw, s.at_exact,
                        s.min_err, s.max_err, static_cast<long long>(s.min_floor), static_cast<long long>(s.max_floor),
                        static_cast<long long>(s.min_trunc), static_cast<long long>(s.max_trunc), count(s.ok).c_str(),
                        count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
                        count(s.wrong_way).c_str(), seconds(r.secs).c_str());
         else
-            out += fmt("| %s | %u | – | – | – | – | – | – | 0 | %s | %s | %s | %s | %s |\n", r.fn->name, r.frac,
+            out += format("| %s | %u | – | – | – | – | – | – | 0 | %s | %s | %s | %s | %s |\n", r.fn->name, r.frac,
                        count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
                        count(s.wrong_way).c_str(), seconds(r.secs).c_str());
     }
@@ -1053,9 +948,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             }
             if (!ok)
                 ++*violations;
-            out += fmt("| %s | %s | %s | %g .. %g | %s | %u of %u | %s |\n", b.fn.c_str(),
-                       b.frac_lo == b.frac_hi ? fmt("%u", b.frac_lo).c_str() : fmt("%u–%u", b.frac_lo, b.frac_hi).c_str(),
-                       b.measure.c_str(), b.min, b.max, any ? fmt("%.2f .. %.2f", mlo, mhi).c_str() : "–", covered,
+            out += format("| %s | %s | %s | %g .. %g | %s | %u of %u | %s |\n", b.fn.c_str(),
+                       b.frac_lo == b.frac_hi ? format("%u", b.frac_lo).c_str() : format("%u–%u", b.frac_lo, b.frac_hi).c_str(),
+                       b.measure.c_str(), b.min, b.max, any ? format("%.2f .. %.2f", mlo, mhi).c_str() : "–", covered,
                        b.frac_hi - b.frac_lo + 1, !any ? "–" : ok ? "yes" : "**no**");
         }
     }
@@ -1092,20 +987,20 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     }
                 }
                 if (secs < 0 && o.cached_only) {
-                    body += fmt("| %s | %u | %s | not run | | | | | | | | | |\n", b.name, f, b.domain);
+                    body += format("| %s | %u | %s | not run | | | | | | | | | |\n", b.name, f, b.domain);
                     continue;
                 }
                 if (secs < 0) {
-                    s = measure_pairs(b, f, o.samples, o.threads, o.progress ? fmt("%s @%u, samples", b.name, f) : "",
+                    s = measure_pairs(b, f, o.samples, o.threads, o.progress ? format("%s @%u, samples", b.name, f) : "",
                                       b.group != nullptr ? &g : nullptr);
                     secs = since(t0);
                     if (!o.cache.empty()) {
                         std::string line = cache_line(key, f, s, secs);
                         line.pop_back();
-                        line += fmt(" b %d ratio %.9Lf\n", s.at_b, s.max_ratio);
+                        line += format(" b %d ratio %.9Lf\n", s.at_b, s.max_ratio);
                         for (int i = 0; i < 64; ++i)
                             if (g.ok[i] != 0)
-                                line += fmt("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf\n", key.substr(5).c_str(), f, i,
+                                line += format("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf\n", key.substr(5).c_str(), f, i,
                                             static_cast<unsigned long long>(g.ok[i]), g.max_abs[i], g.max_rel[i],
                                             g.max_ratio[i]);
                         std::ofstream(o.cache, std::ios::app) << line;
@@ -1113,11 +1008,11 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 }
                 pairs_secs += secs;
                 const unsigned yf = b.yfrac ? b.yfrac : f;
-                body += fmt("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", b.name, f, b.domain,
+                body += format("| %s | %u | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", b.name, f, b.domain,
                             count(s.inputs).c_str(), max_text(s).c_str(),
                             s.ok ? (value(s.at, f) + ", " + value(s.at_b, yf)).c_str() : "–",
-                            s.ok ? fmt("%.2Lf .. %.2Lf", s.min_err, s.max_err).c_str() : "–",
-                            s.ok ? fmt("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
+                            s.ok ? format("%.2Lf .. %.2Lf", s.min_err, s.max_err).c_str() : "–",
+                            s.ok ? format("%.3f", s.sum_abs / static_cast<double>(s.ok)).c_str() : "–",
                             b.bound != nullptr ? ratio_text(s.max_ratio).c_str() : "–",
                             count(s.wrapped).c_str(), count(s.underflow).c_str(), count(s.domain).c_str(),
                             seconds(secs).c_str());
@@ -1130,7 +1025,7 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     }
             }
         }
-        out += fmt("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
+        out += format("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
                    "compares each error with the bound proven in quorvel.h: half a unit for mul and div; "
                    "2^-28 of the quotient plus half a unit for a reciprocal record; for pow, the exact power "
                    "times 2^d (1 + m), truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and "
@@ -1151,11 +1046,11 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                "|---|---:|---:|---:|---:|\n";
         for (int i = 0; i < 64; ++i)
             if (all_groups.ok[i] != 0)
-                out += fmt("| [2^%d, 2^%d) | %s | %.2Lf | %s | %s |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
-                           all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? fmt("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
+                out += format("| [2^%d, 2^%d) | %s | %.2Lf | %s | %s |\n", i - 32, i - 31, count(all_groups.ok[i]).c_str(),
+                           all_groups.max_abs[i], all_groups.max_rel[i] > 0 ? format("%.1Lf", all_groups.max_rel[i]).c_str() : "–",
                            ratio_text(all_groups.max_ratio[i]).c_str());
     }
-    out += fmt("\nThis run: %s (rows read from a cache count their own time above).\n", seconds(since(t_all)).c_str());
+    out += format("\nThis run: %s (rows read from a cache count their own time above).\n", seconds(since(t_all)).c_str());
     return out;
 }
 
@@ -1318,7 +1213,7 @@ std::string pair_check(const std::string &name, std::uint64_t n, unsigned thread
     constexpr std::uint64_t per_chunk = std::uint64_t{1} << 20;
     const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
     std::vector<PairTally> parts(chunks);
-    run_chunks(chunks, threads, fmt("sweep %s --pairs", name.c_str()), n, [&](std::uint64_t c) {
+    run_chunks(chunks, threads, format("sweep %s --pairs", name.c_str()), n, [&](std::uint64_t c) {
         PairTally &t = parts[c];
         PairRng rng{mix(c * 2 + (hypot ? 1 : 0))};
         const std::uint64_t k1 = std::min(n, (c + 1) * per_chunk);
@@ -1335,16 +1230,16 @@ std::string pair_check(const std::string &name, std::uint64_t n, unsigned thread
     for (const PairTally &p : parts)
         all.merge(p);
     *over = all.over;
-    std::string out = hypot ? fmt("sweep hypot: %s seeded pairs (random, edge, |a| = |b|, every length), "
+    std::string out = hypot ? format("sweep hypot: %s seeded pairs (random, edge, |a| = |b|, every length), "
                                   "each against the correctly rounded root, %s\n",
                                   count(n).c_str(), seconds(since(t0)).c_str())
-                            : fmt("sweep atan2: %s seeded pairs (random, edge, y = +-x, every length) at frac "
+                            : format("sweep atan2: %s seeded pairs (random, edge, y = +-x, every length) at frac "
                                   "0 to 31 in turn, bound 2 units (angles modulo 2^32), %s\n",
                                   count(n).c_str(), seconds(since(t0)).c_str());
-    out += fmt("judged %s, over the bound %s\n", count(all.judged).c_str(), count(all.over).c_str());
+    out += format("judged %s, over the bound %s\n", count(all.judged).c_str(), count(all.over).c_str());
     for (const PairWorst &w : all.top)
-        out += hypot ? fmt("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact)
-                     : fmt("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b,
+        out += hypot ? format("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact)
+                     : format("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b,
                            w.frac, w.got, w.exact);
     return out;
 }

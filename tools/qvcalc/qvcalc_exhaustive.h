@@ -9,6 +9,8 @@
 #ifndef QVCALC_EXHAUSTIVE_H
 #define QVCALC_EXHAUSTIVE_H
 
+#include "bounds.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,18 +124,9 @@ const std::vector<Binary> &binary_functions();
 const std::vector<Unary> &unary_functions();
 const Unary *find_unary(const std::string &name);
 
-/* A stated bound: for fn at fracs lo..hi, the measure (err: raw - exact; floor: raw -
- * floor(exact); trunc: the magnitude offset above; scaled: max_scaled, from 0) lies in
- * [min, max]. */
-struct Bound {
-    std::string fn;
-    unsigned frac_lo = 0, frac_hi = 0;
-    std::string measure;
-    double min = 0, max = 0;
-};
-/* Reads the bounds table: one bound per line, "fn fracs measure min max" with fracs as N or
- * N-M; '#' starts a comment. Returns false with a message on a malformed line. */
-bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *error);
+/* The stated bounds (bounds.h describes the file and the measures). */
+using qvtool::Bound;
+using qvtool::read_bounds;
 /* The measured range of b's measure in s, and whether it lies within the bound. */
 bool within(const Bound &b, const Stats &s, double *lo, double *hi);
 

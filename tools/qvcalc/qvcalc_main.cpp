@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,16 +29,6 @@ void fail(const std::string &message)
 {
     std::fprintf(stderr, "qvcalc: %s\n", message.c_str());
     std::exit(kExitBadInput);
-}
-
-std::string format(const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
 }
 
 std::string errno_text(int e)
