@@ -421,8 +421,8 @@ TEST(ExactEnoughReferences, IntegersAndTheirNeighbours)
     }
 }
 
-/* Each stated bound over 2^11 sampled inputs of every fraction count it covers (pairs at a
- * stride near 2^22) and the worst inputs, judged with the references above: the bounds checked
+/* Each stated bound over 2^12 sampled inputs of every fraction count it covers (pairs at a
+ * stride near 2^21) and the worst inputs, judged with the references above: the bounds checked
  * on every target, long double extended or not. */
 TEST(AccuracyBounds, StatedBoundsHoldOnEveryTarget)
 {
@@ -438,7 +438,7 @@ TEST(AccuracyBounds, StatedBoundsHoldOnEveryTarget)
             auto it = seen.find({b.fn, f});
             if (it == seen.end()) {
                 qvexh::Sampling smp;
-                smp.stride = (std::uint64_t{1} << 22) + 2 * f + 1;
+                smp.stride = (std::uint64_t{1} << 21) + 2 * f + 1;
                 smp.offset = 7907u * f + 5;
                 Stats s = qvexh::measure(e, f, smp, 0, "");
                 qvexh::merge(s, qvexh::measure_inputs(e, f, directed[{b.fn, f}]));

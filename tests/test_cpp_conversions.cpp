@@ -80,8 +80,11 @@ TEST(CppConversionTwins, DoublesAtEveryFrac)
 }
 
 /* Every float pattern at the fracs listed in QV_EXHAUSTIVE_FRACS; without it, at fracs 0, 16
- * and 31, runs of 256 consecutive patterns (every low mantissa bit pattern of a run, the
- * neighbours of each tie) every 2^19 patterns, 2^21 per frac, with an odd offset per frac. */
+ * and 31, runs of 256 consecutive patterns (every low byte of the mantissa) every 2^19
+ * patterns from an odd offset per frac, and the 256 patterns around each exponent boundary of
+ * either sign: the zeros, the smallest normals, each power of two (the saturation edge
+ * 2^(31 - frac) and the half unit 2^(-1 - frac) among them), the infinities and the first NaNs.
+ * 2^21 + 2^17 patterns per frac. */
 TEST(CppConversionTwins, ExhaustiveFloats)
 {
     const char *env = std::getenv("QV_EXHAUSTIVE_FRACS");
@@ -110,13 +113,18 @@ TEST(CppConversionTwins, ExhaustiveFloats)
                 bad_in[c] = float_mismatches(c * chunk, (c + 1) * chunk, 1, f, &first_in[c]);
                 return;
             }
-            for (std::uint64_t lo = c * chunk + offset; lo + run <= (c + 1) * chunk; lo += period) {
+            const auto runs = [&](std::uint64_t lo, std::uint64_t hi) {
                 std::uint32_t first = 0;
-                const std::uint64_t n = float_mismatches(lo, lo + run, 1, f, &first);
+                const std::uint64_t n = float_mismatches(lo, hi, 1, f, &first);
                 if (n != 0 && bad_in[c] == 0)
                     first_in[c] = first;
                 bad_in[c] += n;
-            }
+            };
+            for (std::uint64_t lo = c * chunk + offset; lo + run <= (c + 1) * chunk; lo += period)
+                runs(lo, lo + run);
+            /* the patterns next to each exponent boundary, k 2^23 (both signs) */
+            for (std::uint64_t b = c * chunk; b < (c + 1) * chunk; b += std::uint64_t{1} << 23)
+                runs(b == 0 ? 0 : b - run / 2, b + run / 2);
         });
         std::uint64_t bad = 0;
         std::uint32_t first = 0;
@@ -127,7 +135,7 @@ TEST(CppConversionTwins, ExhaustiveFloats)
             }
         EXPECT_EQ(bad, 0u) << "frac " << f << ", first mismatch at 0x" << std::hex << first;
         std::printf("frac %u: %s float patterns, %llu mismatches\n", f,
-                    every ? "all 2^32" : "2^21 sampled", static_cast<unsigned long long>(bad));
+                    every ? "all 2^32" : "2^21 + 2^17 sampled", static_cast<unsigned long long>(bad));
         p = *end == ',' ? end + 1 : end;
     }
 }
