@@ -17,6 +17,7 @@
  */
 #define _GNU_SOURCE 1
 #include <quorvel.h>
+#include <quorvel_inline.h>
 
 #include "catalogue_float.h"
 #include "splitmix64.h"
@@ -218,23 +219,26 @@ template <auto C> uint32_t cp_X_FRAC_TO_DOUBLE(const Args &, std::size_t, uint32
  * optimiser cannot drop the dependency. */
 volatile uint32_t g_zero = 0;
 
-void throughput(benchmark::State &st, const Args *s, Call f)
+/* The loops are instantiated per call shape and function, so the shape's few argument loads
+ * are inlined and the measured function is called directly (through the PLT in the shared
+ * build), as a program would call it. */
+template <Call F> void throughput(benchmark::State &st, const Args *s)
 {
     for (auto _ : st) {
         uint32_t sum = 0;
         for (std::size_t i = 0; i < kArgs; ++i)
-            sum += f(*s, i, 0);
+            sum += F(*s, i, 0);
         benchmark::DoNotOptimize(sum);
     }
 }
 
-void latency(benchmark::State &st, const Args *s, Call f)
+template <Call F> void latency(benchmark::State &st, const Args *s)
 {
     const uint32_t zero = g_zero;
     for (auto _ : st) {
         uint32_t sum = 0, prev = 0;
         for (std::size_t i = 0; i < kArgs; ++i) {
-            prev = f(*s, i, prev & zero);
+            prev = F(*s, i, prev & zero);
             sum += prev;
         }
         benchmark::DoNotOptimize(sum);
@@ -243,20 +247,29 @@ void latency(benchmark::State &st, const Args *s, Call f)
 
 struct Row {
     std::string name, counterpart, domain;
+    bool reference; /* not a library function: named as it is, without qv_ */
 };
 std::vector<Row> g_rows;
 
-void add(const char *name, const char *counterpart, const char *domain_name, Domain d, Call f, Call c)
+template <Call F, Call C>
+void add(const char *name, const char *counterpart, const char *domain_name, Domain d, bool reference = false)
 {
     const Args *s = make_args(d, 0xbe9c0000u + g_rows.size());
     const std::string base = name;
-    benchmark::RegisterBenchmark((base + "/throughput/quorvel").c_str(), throughput, s, f);
-    benchmark::RegisterBenchmark((base + "/latency/quorvel").c_str(), latency, s, f);
-    if (c != nullptr) {
-        benchmark::RegisterBenchmark((base + "/throughput/float").c_str(), throughput, s, c);
-        benchmark::RegisterBenchmark((base + "/latency/float").c_str(), latency, s, c);
+    benchmark::RegisterBenchmark((base + "/throughput/quorvel").c_str(), throughput<F>, s);
+    benchmark::RegisterBenchmark((base + "/latency/quorvel").c_str(), latency<F>, s);
+    if constexpr (C != nullptr) {
+        benchmark::RegisterBenchmark((base + "/throughput/float").c_str(), throughput<C>, s);
+        benchmark::RegisterBenchmark((base + "/latency/float").c_str(), latency<C>, s);
     }
-    g_rows.push_back({name, c != nullptr ? counterpart : "", domain_name});
+    g_rows.push_back({name, C != nullptr ? counterpart : "", domain_name, reference});
+}
+
+/* The references a hardware divider sets for qv_divx: the plain inline rounded division on
+ * the same quotients (no b = 0, no wrap), and quorvel_inline.h's multiply beside qv_mulx. */
+int32_t inline_divide(int32_t a, int32_t b, uint32_t frac)
+{
+    return static_cast<int32_t>(((static_cast<int64_t>(a) << frac) + b / 2) / b);
 }
 
 void register_all()
@@ -264,10 +277,13 @@ void register_all()
 /* A row without a counterpart names none: no float benchmark. */
 #define none nullptr
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                 \
-    add(#name, #counterpart, #domain, Domain::domain, shape<qv_##name>,                          \
-        pick<counterpart>(cp_##shape<counterpart>));
+    add<shape<qv_##name>, pick<counterpart>(cp_##shape<counterpart>)>(#name, #counterpart,       \
+                                                                      #domain, Domain::domain);
 #include "catalogue.def"
 #undef none
+    add<X_Y_SCALE<inline_divide>, nullptr>("(((int64_t)a << 16) + b/2) / b, inline", "", "quotient",
+                                           Domain::quotient, true);
+    add<X_Y_SCALE<qvi_mulx>, nullptr>("qvi_mulx, inline", "", "factors", Domain::factors, true);
 }
 
 /* Keeps the console output and collects the time per call of every benchmark. */
@@ -330,7 +346,8 @@ bool write_markdown(const char *path, const std::map<std::string, double> &ns,
             std::snprintf(b, sizeof b, "%.2f", ns.at(q) / ns.at(f));
             ratio = b;
         }
-        std::fprintf(out, "| qv_%s | %s | %s | %s | %s | %s | %s | %s |", r.name.c_str(), r.domain.c_str(),
+        std::fprintf(out, "| %s%s | %s | %s | %s | %s | %s | %s | %s |", r.reference ? "" : "qv_",
+                     r.name.c_str(), r.domain.c_str(),
                      cell(ns, q).c_str(), cell(ns, r.name + "/latency/quorvel").c_str(),
                      r.counterpart.empty() ? "–" : ("`" + r.counterpart + "`").c_str(), cell(ns, f).c_str(),
                      cell(ns, r.name + "/latency/float").c_str(), ratio.c_str());

@@ -3,14 +3,17 @@
 # Counts the ARM instructions each catalogued function executes per call, beside its soft-float
 # counterpart, and prints the table (see docs/performance.md):
 #
-#   bash perf/arm-count.sh BUILD_DIR [--thumb THUMB_BUILD_DIR] [--check] [--write DOC [--svg SVG]]
+#   bash perf/arm-count.sh BUILD_DIR [--o2 O2_BUILD_DIR] [--thumb THUMB_BUILD_DIR] [--check]
+#                          [--write DOC [--svg SVG]]
 #
 # BUILD_DIR is an armel build (cmake/toolchain-armel.cmake) holding libquorvel.so and
 # libquorvel.a; the driver runs once linked to the shared object (a call goes through
 # the PLT) and once linked statically (no PLT). THUMB_BUILD_DIR, the test command's
-# armel-thumb-minsizerel build, adds a column for its shared object. --check fails when a count
-# exceeds the goal of its catalogue row. The drivers are linked with -z now, so that no lazy
-# symbol resolution lands in a count.
+# armel-thumb-minsizerel build, adds a column for its shared object, and O2_BUILD_DIR, the
+# armel-relwithdebinfo build (-O2 in the build type's flags), one for its own. --check fails when
+# a count of the shared object or of the -O2 build exceeds the goal of its catalogue row, or a
+# Thumb count exceeds the ARM one by more than 3. The drivers are linked with -z now, so that no
+# lazy symbol resolution lands in a count.
 #
 # Needs qemu-arm, the armel cross compiler, and qemu-plugin.h, which Debian ships only in the
 # qemu source package: perf/plugin-header.sh fetches it once into BUILD_DIR/perf/.
@@ -19,10 +22,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$1" && pwd); shift
 thumb=""
+o2=""
 table_args=()
 while [ $# -gt 0 ]; do
   case $1 in
     --thumb) thumb=$(cd "$2" && pwd); shift 2 ;;
+    --o2) o2=$(cd "$2" && pwd); shift 2 ;;
     *) table_args+=("$1"); shift ;;
   esac
 done
@@ -50,6 +55,10 @@ arm-linux-gnueabi-nm -S -C "$build/libquorvel.so" >"$work/symbols.txt"
 runs=(--run "shared=$work/driver_shared.txt,$work/driver_shared.marks"
       --run "static=$work/driver_static.txt,$work/driver_static.marks"
       --sizes "shared=$work/sizes.txt,$work/symbols.txt")
+if [ -n "$o2" ]; then
+  driver driver_o2 -L "$o2" -Wl,-rpath,"$o2" -lquorvel
+  runs+=(--run "o2=$work/driver_o2.txt,$work/driver_o2.marks")
+fi
 if [ -n "$thumb" ]; then
   driver driver_thumb -L "$thumb" -Wl,-rpath,"$thumb" -lquorvel
   arm-linux-gnueabi-size -A "$thumb/libquorvel.so" >"$work/sizes_thumb.txt"

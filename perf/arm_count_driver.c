@@ -12,9 +12,11 @@
  *
  * stdout, one line per measurement: "m <k> <calls> <label>"; one line per catalogue row:
  * "row <k of the function> <k of the counterpart or -1> <goal>|<name>|<counterpart>|<domain>",
- * and "ref <k>|<label>" for the reference measurements outside the catalogue. */
+ * "ref <k>|<label>" for the reference measurements outside the catalogue, and
+ * "elem <k> <elements> <goal>|<label>" for a measurement whose count is divided per element. */
 #define _GNU_SOURCE
 #include "quorvel.h"
+#include "quorvel_inline.h"
 
 #include "catalogue_float.h"
 
@@ -149,6 +151,39 @@ MEASURE(empty, "empty loop", (void)i)
 MEASURE(ldiv, "64-bit division helper",
         sink_l = ((int64_t)dom[D_quotient].a[i] << FRAC) / dom[D_quotient].b[i])
 
+/* C dot products of Q16 pairs with the inline multiply (quorvel_inline.h): the sum of the
+ * rounded products, wrapping. The plain loop, and the same loop taking four pairs per step (GCC
+ * then adds the parts of four products into the sum with shifted operands, and the loop's
+ * compare and branch are shared). Not drv_ functions: their loops are what is counted. */
+#define DOT_N 256
+struct q16_pair {
+    qv_fixed_t a, b;
+};
+static struct q16_pair pairs[DOT_N];
+
+__attribute__((noinline, noipa)) static qv_fixed_t dot_q16(const struct q16_pair *v, int n)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += (uint32_t)qvi_mulx(v[i].a, v[i].b, 16);
+    return (qv_fixed_t)sum;
+}
+
+__attribute__((noinline, noipa)) static qv_fixed_t dot_q16_by4(const struct q16_pair *v, int n)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i + 4 <= n; i += 4) {
+        sum += (uint32_t)qvi_mulx(v[i].a, v[i].b, 16);
+        sum += (uint32_t)qvi_mulx(v[i + 1].a, v[i + 1].b, 16);
+        sum += (uint32_t)qvi_mulx(v[i + 2].a, v[i + 2].b, 16);
+        sum += (uint32_t)qvi_mulx(v[i + 3].a, v[i + 3].b, 16);
+    }
+    return (qv_fixed_t)sum;
+}
+
+MEASURE(dot, "C dot product of 256 Q16 pairs, inline multiply", sink_i = dot_q16(pairs, DOT_N))
+MEASURE(dot4, "the same loop, four pairs per step", sink_i = dot_q16_by4(pairs, DOT_N))
+
 /* ---- Arguments: a fixed seeded set per domain (tools/common/catalogue.def describes each) ---- */
 
 static uint32_t lcg = 12345u;
@@ -204,6 +239,11 @@ static void fill(void)
         dom[D_power].a[i] = log_raw();
         dom[D_power].b[i] = raw(uniform(-4.0, 4.0));
     }
+    for (int i = 0; i < DOT_N; ++i) {
+        const double fmax = ldexp(1.0, (31 - FRAC) / 2);
+        pairs[i].a = raw(uniform(-fmax, fmax));
+        pairs[i].b = raw(uniform(-fmax, fmax));
+    }
     for (int d = 0; d < D_count; ++d)
         for (int i = 0; i < N; ++i) {
             struct args *s = &dom[d];
@@ -225,6 +265,16 @@ int main(void)
     drv_run_empty();
     const int ldiv = drv_run_ldiv();
     printf("ref %d|(64-bit division helper)\n", ldiv);
+    /* The dot products must give the sum of the exported multiply's results. */
+    uint32_t sum = 0;
+    for (int i = 0; i < DOT_N; ++i)
+        sum += (uint32_t)qv_mulx(pairs[i].a, pairs[i].b, 16);
+    if (dot_q16(pairs, DOT_N) != (qv_fixed_t)sum || dot_q16_by4(pairs, DOT_N) != (qv_fixed_t)sum) {
+        fprintf(stderr, "arm_count_driver: the dot products differ from qv_mulx\n");
+        return 1;
+    }
+    printf("elem %d %d 0|%s\n", drv_run_dot(), DOT_N, "C dot product of 256 Q16 pairs, per pair");
+    printf("elem %d %d 8|%s\n", drv_run_dot4(), DOT_N, "the same, four pairs per loop step");
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
     {                                                                                         \
         const int fn = drv_run_##name();                                                      \

@@ -6,10 +6,12 @@ Usage: arm_count_table.py --run NAME=DRIVER_OUT,MARKS [--run ...] --sizes NAME=S
                           [--sizes ...] [--sources SRC_DIR] [--build-type T] [--check]
                           [--write DOC] [--svg SVG]
   --run      one driver run: its stdout ("m", "row" and "ref" lines of perf/arm_count_driver.c)
-             and the insn_count plugin's markers; NAME is shared, static or thumb
+             and the insn_count plugin's markers; NAME is shared, static, o2 (a RelWithDebInfo
+             build's shared object) or thumb
   --sizes    `size -A` and `nm -S -C` of a shared object (shared or thumb)
   --sources  the library sources, whose banner sections name the families of the size table
-  --check    exit 1 when a shared-object count exceeds its catalogue goal
+  --check    exit 1 when a count of the shared object or of o2 exceeds its catalogue goal, or a
+             thumb count exceeds the shared one by more than THUMB_SLACK
   --write    replace the "## ARM instruction counts" section of DOC with the tables
   --svg      write the bar chart (instructions per call, quorvel beside its soft-float
              counterpart, log scale) to SVG
@@ -21,7 +23,11 @@ import re
 import sys
 
 HEADING = "## ARM instruction counts"
-COLUMNS = {"shared": "ARM, shared (PLT)", "static": "ARM, static", "thumb": "Thumb, shared"}
+COLUMNS = {"shared": "ARM, shared (PLT)", "static": "ARM, static",
+           "o2": "ARM -O2 (RelWithDebInfo), shared", "thumb": "Thumb, shared"}
+# The most a Thumb count may exceed the ARM one (--check): the library is ARM code in a Thumb
+# build, and a call from Thumb code costs the interworking branch only.
+THUMB_SLACK = 3
 # The arguments each domain of tools/common/catalogue.def gives at the driver's 16 fraction bits.
 DOMAINS = {
     "any": "every word", "integer": "integers in ±2^15", "positive": "2^-16 .. 2^15, log",
@@ -66,7 +72,7 @@ def read_run(driver_out, marks_file):
     for line in open(marks_file):
         k, v = line.split()
         marks[int(k)] = int(v)
-    calls, rows, refs = {}, [], []
+    calls, rows, refs, elems = {}, [], [], []
     for line in open(driver_out):
         line = line.rstrip("\n")
         if line.startswith("m "):
@@ -80,12 +86,16 @@ def read_run(driver_out, marks_file):
         elif line.startswith("ref "):
             k, label = line[4:].split("|", 1)
             refs.append({"fn": int(k), "name": label})
+        elif line.startswith("elem "):
+            head, label = line[5:].split("|", 1)
+            k, n, goal = head.split()
+            elems.append({"fn": int(k), "n": int(n), "goal": int(goal), "name": label})
 
     def delta(k):
         return marks[2 * k + 1] - marks[2 * k]
     overhead = delta(0)  # the empty loop: the markers' own instructions
     per_call = {k: (delta(k) - overhead) / n for k, n in calls.items()}
-    return per_call, rows, refs
+    return per_call, rows, refs, elems
 
 
 def read_sizes(size_file, symbol_file):
@@ -115,9 +125,15 @@ def read_sizes(size_file, symbol_file):
     return sections, symbols
 
 
+SHARED_KERNELS = "Kernels shared by families (src/detail)"
+
+
 def families(src_dir):
-    """[(file, first line, title)] of the banner sections, and the sources' lines."""
+    """[(file, first line, title)] of the banner sections, and the sources' lines. A source
+    without banners is one family, named by its purpose line; the internal headers of
+    src/detail, whose out-of-line kernels and tables several families use, are one more."""
     banners, lines = [], {}
+    detail = os.path.join(src_dir, "detail")
     for fn in sorted(os.listdir(src_dir)):
         if not fn.endswith(".cpp"):
             continue
@@ -130,6 +146,12 @@ def families(src_dir):
                             if t.startswith(" * quorvel: ")), fn)
             found = [(fn, 0, purpose[:1].upper() + purpose[1:])]
         banners += found
+    if os.path.isdir(detail):
+        for fn in sorted(os.listdir(detail)):
+            if fn.endswith(".h"):
+                key = os.path.join("detail", fn)
+                lines[key] = open(os.path.join(detail, fn)).read().splitlines()
+                banners.append((key, 0, SHARED_KERNELS))
     return banners, lines
 
 
@@ -153,7 +175,7 @@ def family_of(symbol, banners, lines):
 def size_table(sizes, src_dir):
     """Markdown lines: .text + .rodata per family of the sources, per shared object."""
     banners, lines = families(src_dir) if src_dir else ([], {})
-    order = [t for _, _, t in banners]
+    order = list(dict.fromkeys(t for _, _, t in banners))
     per = {}
     for name, (sections, symbols) in sizes.items():
         fam = {}
@@ -222,8 +244,8 @@ def svg_chart(rows, path):
 def main():
     opts = parse_args(sys.argv[1:])
     runs = {name: read_run(*files) for name, files in opts["run"].items()}
-    base_counts, rows, refs = runs["shared"]
-    names = [n for n in ("shared", "static", "thumb") if n in runs]
+    base_counts, rows, refs, elems = runs["shared"]
+    names = [n for n in ("shared", "static", "o2", "thumb") if n in runs]
     table = []
     for r in rows:
         e = dict(r)
@@ -240,26 +262,35 @@ def main():
            "rows; the domain column says what the arguments are). A count runs from the call through",
            "the function and everything it calls to its return; the caller's argument set-up and",
            "branch are not counted. Columns: the shared object (the figure the goal applies to, its",
-           "PLT entry included), the same code linked statically (no PLT), and the shared object of",
-           "the test command's `armel-thumb-minsizerel` build (Thumb, `-Os` for the tests, the",
-           "library at `-O2`; Thumb-1 has no 32x32->64 multiply, so every wide product calls a",
-           "helper, except in the text kernels, which that build compiles as ARM code). The",
-           "counterpart is the soft-float code a user would call instead, on the same",
+           "PLT entry included), the same code linked statically (no PLT), the shared object of the",
+           "test command's `armel-relwithdebinfo` build (`-O2 -g` in the build type's flags, as",
+           "distribution builds have; the goals apply to it as well), and that of its",
+           "`armel-thumb-minsizerel` build (Thumb, `-Os`). The library's objects are compiled at one",
+           "level, `-O3` (the QUORVEL_OPTIMIZATION setting), whatever the build type or the flags",
+           "around it, and in a Thumb-1 build as ARM code: Thumb-1 has no 32x32->64 multiply, so",
+           "there every wide product would call a helper; the ARM code interworks with Thumb callers.",
+           "The counterpart is the soft-float code a user would call instead, on the same",
            "values as floats (libm of the armel C library, libgcc's soft-float helpers, snprintf).",
            f"The ARM library was built with `CMAKE_BUILD_TYPE={opts['build_type']}`.", "",
-           "Regenerate (after `bash scripts/test.sh`, which builds both armel configurations):", "",
-           "    bash perf/arm-count.sh build-test/armel --thumb build-test/armel-thumb-minsizerel \\",
+           "Regenerate (after `bash scripts/test.sh`, which builds the three armel configurations):",
+           "",
+           "    bash perf/arm-count.sh build-test/armel --o2 build-test/armel-relwithdebinfo \\",
+           "      --thumb build-test/armel-thumb-minsizerel \\",
            "      --write docs/performance.md --svg docs/arm-counts.svg", "",
            "![ARM instructions per call, quorvel beside soft float](arm-counts.svg)", ""]
     head = "| Function | Arguments | Goal | " + " | ".join(COLUMNS[n] for n in names) + \
         " | Soft-float counterpart | Instructions per call |"
     out += [head, "|---|---|---:|" + "---:|" * len(names) + "---|---:|"]
-    missed = []
+    missed, slow = [], []
     for e in table:
         goal = f"<= {e['goal']}" if e["goal"] > 0 else ""
-        if e["goal"] > 0 and e["shared"] > e["goal"]:
-            missed.append(f"`{e['name'].split()[0]}` ({e['shared']:.1f} > {e['goal']})")
+        over = [n for n in ("shared", "o2") if n in names and e["goal"] > 0 and e[n] > e["goal"]]
+        for n in over:
+            missed.append(f"`{e['name'].split()[0]}` ({COLUMNS[n]}: {e[n]:.1f} > {e['goal']})")
+        if over:
             goal += " (missed)"
+        if "thumb" in names and e["thumb"] > e["shared"] + THUMB_SLACK:
+            slow.append(f"`{e['name'].split()[0]}` ({e['thumb']:.1f} against {e['shared']:.1f})")
         cp = f"`{e['counterpart']}`" if e["cp"] >= 0 else ""
         cpn = f"{e['cp_count']:.1f}" if e["cp_count"] is not None else ""
         cells = " | ".join(f"{e[n]:.1f}" for n in names)
@@ -268,7 +299,20 @@ def main():
     for ref in refs:
         cells = " | ".join(f"{runs[n][0][ref['fn']]:.1f}" for n in names)
         out.append(f"| {ref['name']} | as `qv_divx` | | {cells} | | |")
-    out += ["", "Over their goal: " + (", ".join(missed) if missed else "none") + ".", ""]
+    for el in elems:  # per element; the inline multiply needs no library, so no PLT either
+        per = {n: runs[n][0][el["fn"]] / el["n"] for n in names}
+        goal = f"<= {el['goal']}" if el["goal"] > 0 else ""
+        over = [n for n in ("shared", "o2") if n in names and el["goal"] > 0 and per[n] > el["goal"]]
+        for n in over:
+            missed.append(f"{el['name']} ({COLUMNS[n]}: {per[n]:.2f} > {el['goal']})")
+        if over:
+            goal += " (missed)"
+        cells = " | ".join(f"{per[n]:.2f}" for n in names)
+        out.append(f"| {el['name']} | a, b in ±2^7 | {goal} | {cells} | | |")
+    out += ["", "Over their goal: " + (", ".join(missed) if missed else "none") + "."]
+    if "thumb" in names:
+        out += [f"Thumb more than {THUMB_SLACK} above ARM: " + (", ".join(slow) if slow else "none") + "."]
+    out += [""]
 
     size_lines, per = size_table({n: read_sizes(*f) for n, f in opts["sizes"].items()},
                                  opts["sources"])
@@ -303,8 +347,11 @@ def main():
             at = first.start() if first else len(old)
             new = old[:at].rstrip("\n") + "\n\n" + section + ("\n" + old[at:] if first else "")
         open(doc, "w").write(new)
-    if opts["check"] and missed:
-        print("arm_count_table.py: over the goal: " + ", ".join(missed), file=sys.stderr)
+    if opts["check"] and (missed or slow):
+        if missed:
+            print("arm_count_table.py: over the goal: " + ", ".join(missed), file=sys.stderr)
+        if slow:
+            print("arm_count_table.py: Thumb above ARM: " + ", ".join(slow), file=sys.stderr)
         return 1
     return 0
 

@@ -9,12 +9,15 @@
 # undefined-behaviour sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel
 # (32-bit ARM soft-float, run under qemu-arm); mips (32-bit MIPS big-endian, run under
 # qemu-mips, GoogleTest built from source); armel MinSizeRel in Thumb mode; gcc at -O3 with
-# -march=x86-64-v2; and the other build types, Debug and MinSizeRel, on the host and armel. Each
-# runs the unit tests, the same-bits digest and the machine-code checks (armel Debug the last
-# two only); the full ones also the install and subproject tests. The sanitizer build skips the machine-code checks (its
+# -march=x86-64-v2; the other build types, Debug and MinSizeRel, on the host and armel; and armel
+# RelWithDebInfo. Each runs the unit tests, the same-bits digest and the machine-code checks
+# (armel Debug and RelWithDebInfo the last two only); the full ones also the install and subproject tests. The sanitizer build skips the machine-code checks (its
 # instrumentation calls into the sanitizer runtime) and the install test (its consumers are
 # built without that runtime); the build-type ones skip the install and subproject tests and
 # the tools, which do not depend on the build type of the library.
+# Host builds that find Debian's python3 with NumPy also run the Python package's tests (ctest
+# python, example_lowpass); after the armel build the low-pass example's Python model is checked
+# word for word against its C loop built for armel and run under qemu-arm.
 # Cheap builds of one target each: the digest at -O0 and -O3 with gcc and clang
 # and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
 # libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
@@ -52,6 +55,11 @@ ensure_tools() {
   [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   # The i686 programs run natively: the loader and C++ runtime of the i386 architecture.
   [ -e /usr/lib/i386-linux-gnu/libstdc++.so.6 ] || { need+=(libstdc++6:i386); arches+=(i386); }
+  # The Python package's tests and example run on Debian's interpreter and modules.
+  have /usr/bin/python3 || need+=(python3)
+  /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
+  /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3-matplotlib)
   [ ${#need[@]} -eq 0 ] && return 0
   mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++') # qemu-user comes twice
 
@@ -86,25 +94,28 @@ configure_build_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
-# build_target_test NAME TARGET CTEST_REGEX [cmake args...]: configure, build TARGET and what it
-# needs only, run the tests matching CTEST_REGEX.
+# build_target_test NAME TARGETS CTEST_REGEX [cmake args...]: configure, build TARGETS (one word
+# or several) and what they need only, run the tests matching CTEST_REGEX.
 build_target_test() {
   local name=$1 target=$2 regex=$3; shift 3
   local dir=$out/$name
   echo "=== $name"
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs" --target "$target" >"$dir.build.log" 2>&1 ||
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j "$jobs" --target $target >"$dir.build.log" 2>&1 ||
     { cat "$dir.build.log"; return 1; }
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$regex"
 }
 
-# digest_opt CC CXX LEVEL: the digest alone at another optimisation level, LEVEL replacing the
-# release flags (so NDEBUG is not defined either; the library's consistency checks do not
-# depend on it: they stay on in every build).
+# digest_opt CC CXX LEVEL: the digest alone with the library and the digest at another
+# optimisation level (QUORVEL_OPTIMIZATION emptied, so the build type's flags decide). LEVEL
+# replaces the release flags, so NDEBUG is not defined either; the library's consistency checks
+# do not depend on it: they stay on in every build.
 digest_opt() {
   build_target_test "digest-$1${3}" qv_digest '^digest$' -DCMAKE_C_COMPILER="$1" \
-    -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3"
+    -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3" \
+    -DQUORVEL_OPTIMIZATION=
 }
 
 # The ARM counts need qemu's plugin header from the qemu source package; when it cannot be had,
@@ -114,11 +125,26 @@ arm_counts() {
   local why
   echo "=== ARM instruction counts (armel build, qemu-arm with perf/insn_count plugin)"
   if why=$(bash "$root/perf/plugin-header.sh" "$out/armel/perf/qemu-plugin" 2>&1 >/dev/null); then
-    bash "$root/perf/arm-count.sh" "$out/armel" --thumb "$out/armel-thumb-minsizerel" --check
+    bash "$root/perf/arm-count.sh" "$out/armel" --o2 "$out/armel-relwithdebinfo" \
+      --thumb "$out/armel-thumb-minsizerel" --check
   else
     echo "$why" | tail -n 1
     echo "=== ARM instruction counts SKIPPED (no qemu-plugin.h); the tests passed"
   fi
+}
+
+# The low-pass example: its Python model (on the host-gcc build's package) against its C loop
+# built for armel and run under qemu-arm, word for word.
+lowpass_armel() {
+  if ! command -v arm-linux-gnueabi-gcc >/dev/null 2>&1 || ! command -v qemu-arm >/dev/null 2>&1
+  then
+    echo "=== low-pass example on armel SKIPPED: no armel toolchain (arm-linux-gnueabi-gcc, qemu-arm)"
+    return 0
+  fi
+  echo "=== low-pass example: Python model against the armel C loop under qemu-arm"
+  QUORVEL_SHIM="$out/host-gcc/python/_quorvel_shim.so" PYTHONPATH="$root/python" \
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/python/examples/lowpass.py" \
+    --c-program "$out/armel/python/quorvel_lowpass" --emulator "qemu-arm -L /usr/arm-linux-gnueabi"
 }
 
 ensure_tools
@@ -133,6 +159,7 @@ configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" 
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
 configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 configure_build_test armel "$full" "$armel"
+lowpass_armel
 # Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
 configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
   -DQUORVEL_BUILD_TESTS=ON
@@ -146,9 +173,13 @@ configure_build_test host-gcc-debug "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=De
 # shellcheck disable=SC2086
 configure_build_test host-gcc-minsizerel "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=MinSizeRel
 configure_build_test armel-minsizerel "$cheap" "$armel" $notools -DCMAKE_BUILD_TYPE=MinSizeRel
-# armel Debug: the library (still -O2) through the digest and machine code; its unit tests at -O0
-# under the emulator would cost minutes and run on the host Debug build above.
+# armel Debug: the library (at its own level still) through the digest and machine code; its unit
+# tests at -O0 under the emulator would cost minutes and run on the host Debug build above.
 build_target_test armel-debug qv_digest '^(digest|machine_code)$' "$armel" -DCMAKE_BUILD_TYPE=Debug
+# armel RelWithDebInfo (-O2 -g in the build type's flags, as distribution builds have): the
+# digest and machine code, and the libraries for the -O2 column of the ARM counts.
+build_target_test armel-relwithdebinfo "qv_digest quorvel_archive" '^(digest|machine_code)$' \
+  "$armel" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 digest_opt gcc g++ -O0
 digest_opt gcc g++ -O3
 digest_opt clang clang++ -O0

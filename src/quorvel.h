@@ -225,7 +225,7 @@ QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t y
  * Every x is accepted; the angle is reduced by 2/pi held in 32 bits, a relative error of 1.1e-10
  * that grows with |x| (below 4e-6 rad at frac 16), and cut to 30 bits of a quarter turn. The
  * error is below 1.25 + 5.7 * 2^(frac - 31) units (1.3 up to frac 24, 4.1 at 30) and 5.9 at
- * frac 31 (the proof is in quorvel.cpp); over every input it stays within 1.25 units up to
+ * frac 31 (the proof is in src/detail/sin.h); over every input it stays within 1.25 units up to
  * frac 23, 1.27 at 24, 2.87 at 30, and 4.37 (sin) and 3.21 (cos) at 31. At frac 31, cos of
  * angles near 0 is 1.0, which does not fit and wraps to INT32_MIN. frac > 31: errno = EDOM,
  * returns 0. No division. */

@@ -30,6 +30,7 @@
 #endif
 
 #include "quorvel.h"
+#include "quorvel_inline.h"
 
 #include <bit>
 #include <compare>
@@ -344,7 +345,7 @@ public:
     {
         if (std::is_constant_evaluated())
             return from_raw(detail::mulx(a.raw_, b.raw_, F));
-        return from_raw(qv_mulx(a.raw_, b.raw_, F));
+        return from_raw(qvi_mulx(a.raw_, b.raw_, F));
     }
     /* a / b rounded to nearest, ties away from zero, wrapping (qv_divx with count F);
      * b = 0 gives INT32_MAX, INT32_MIN or 0 by the sign of a. */
@@ -509,7 +510,7 @@ constexpr fixed<R> mul(fixed<A> a, fixed<B> b)
     constexpr unsigned count = A + B - R;
     if (std::is_constant_evaluated())
         return fixed<R>::from_raw(detail::mulx(a.raw(), b.raw(), count));
-    return fixed<R>::from_raw(qv_mulx(a.raw(), b.raw(), count));
+    return fixed<R>::from_raw(qvi_mulx(a.raw(), b.raw(), count));
 }
 
 template <unsigned R, unsigned A, unsigned B>

@@ -61,7 +61,7 @@ long double acos_k(long double z)
     return z == 0 ? 0 : std::acos(1 - z) / std::sqrt(2 * z) - 1;
 }
 
-/* The bounds stated above each table in src/quorvel.cpp (and printed by
+/* The bounds stated above each table in src/detail/angles.h (and printed by
  * tools/gen_angle_tables.py), checked on every segment at 4097 evenly spaced offsets, the
  * segment's end included, and 2000 random ones. The long double reference of the acos factor
  * loses a few bits next to z = 0 on a 64-bit long double only: its slack covers that. */
@@ -152,17 +152,17 @@ TEST(AngleKernels, RootIsCorrectlyRounded)
         for (uint64_t v : {q * q, q * q + q, q * q + q + 1, q * q - q, q * q - q + 1, q * q + 1,
                            q * q - 1}) {
             if (v <= 0xFFFFFFFDFFFFFFFFull && v + 1 != 0)
-                expect_rounded_root(v, qv_isqrt64(v));
+                expect_rounded_root(v, qv_sqrt64_round(v));
         }
     }
-    expect_rounded_root(0xFFFFFFFE00000000ull, qv_isqrt64(0xFFFFFFFE00000000ull));
+    expect_rounded_root(0xFFFFFFFE00000000ull, qv_sqrt64_round(0xFFFFFFFE00000000ull));
     for (int i = 0; i < 300000; ++i) {
         const uint64_t v = rng.next64() >> (rng.next32() % 64);
         if (v <= 0xFFFFFFFE00000000ull)
-            expect_rounded_root(v, qv_isqrt64(v));
+            expect_rounded_root(v, qv_sqrt64_round(v));
         const uint64_t q = rng.next32() >> 1;
         const uint64_t w = q * q + q + (i & 1);
-        expect_rounded_root(w, qv_isqrt64(w));
+        expect_rounded_root(w, qv_sqrt64_round(w));
     }
 }
 

@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: MIT */
-/* A plain C99 program against the installed library: the header must compile as strict C99
+/* A plain C99 program against the installed library: the headers must compile as strict C99
  * and the library, shared or static, must resolve its calls. */
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <quorvel.h>
+#include <quorvel_inline.h>
 
 int main(void)
 {
@@ -17,6 +18,8 @@ int main(void)
     if (qv_version != 1 || qv_minor != 4)
         bad |= 1;
     if (qv_mulx(three, qv_itox(5, 16), 16) != qv_itox(15, 16))
+        bad |= 2;
+    if (qvi_mulx(three, qvi_itox(-5, 16), 16) != qv_mulx(three, qv_itox(-5, 16), 16))
         bad |= 2;
     if (qv_invx(three, 16, &rec) != 21845 || rec.mant != 715827883 || rec.shift != 31)
         bad |= 4;

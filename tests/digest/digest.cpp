@@ -11,10 +11,14 @@
  *   digest               prints "name 0x<digest>" per function and "total 0x<digest>"
  *   digest EXPECTED      compares with such a file; on a mismatch prints both and fails
  *
+ * Either way the static inline twins of quorvel_inline.h run the same sweeps as the exported
+ * functions they copy (the same seeds and edges) and must give the same digests.
+ *
  * Linked against the shared object: this is the exported interface as users see it.
  * Arguments outside the interface (a zero divisor, a negative digit count, a short buffer)
  * are left out: their results are not promised. */
 #include "quorvel.h"
+#include "quorvel_inline.h"
 #include "splitmix64.h"
 
 #include <cerrno>
@@ -126,13 +130,14 @@ struct Section {
     std::uint64_t digest;
 };
 std::vector<Section> sections;
+std::vector<Section> *filling = &sections; /* where section() records its digest */
 
 template <class Fn> void section(const char *name, std::uint64_t seed, Fn body)
 {
     Fnv h;
     Rng rng(seed);
     body(h, rng);
-    sections.push_back({name, h.h});
+    filling->push_back({name, h.h});
 }
 
 /* The sweep of a function of (a, b, count): edge pairs and 1500 random pairs at every count
@@ -217,6 +222,55 @@ std::vector<double> float_inputs(Rng &rng, bool single)
     return v;
 }
 
+using XtoxFn = qv_fixed_t (*)(qv_fixed_t, std::uint32_t, std::uint32_t);
+using AddFn = qv_fixed_t (*)(qv_fixed_t, qv_fixed_t);
+
+void xtox_section(XtoxFn xtox)
+{
+    section("qv_xtox", 6, [xtox](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 40);
+        for (std::uint32_t from : fracs())
+            for (std::uint32_t to : fracs())
+                for (std::int32_t x : xs) {
+                    errno = kSentinel;
+                    h.i32(xtox(x, from, to));
+                    after_call(h);
+                }
+    });
+}
+
+void addx_subx_section(AddFn add, AddFn sub)
+{
+    section("qv_addx_subx", 7, [add, sub](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 60);
+        for (std::int32_t a : xs)
+            for (std::int32_t b : xs) {
+                errno = kSentinel;
+                h.i32(add(a, b));
+                h.i32(sub(a, b));
+                after_call(h);
+            }
+    });
+}
+
+/* The inline twins over the sweeps of the functions they copy, recorded under the same names in
+ * their own list. */
+std::vector<Section> twin_sections()
+{
+    std::vector<Section> twins;
+    filling = &twins;
+    unary("qv_itox", 1, qvi_itox, 400);
+    unary("qv_xtoi", 2, qvi_xtoi, 400);
+    unary("qv_floorx", 3, qvi_floorx, 400);
+    unary("qv_roundx", 4, qvi_roundx, 400);
+    unary("qv_ceilx", 5, qvi_ceilx, 400);
+    xtox_section(qvi_xtox);
+    addx_subx_section(qvi_addx, qvi_subx);
+    section("qv_mulx", 8, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qvi_mulx, false); });
+    filling = &sections;
+    return twins;
+}
+
 void sweep()
 {
     /* ---- Value model ---- */
@@ -225,26 +279,8 @@ void sweep()
     unary("qv_floorx", 3, qv_floorx, 400);
     unary("qv_roundx", 4, qv_roundx, 400);
     unary("qv_ceilx", 5, qv_ceilx, 400);
-    section("qv_xtox", 6, [](Fnv &h, Rng &rng) {
-        const std::vector<std::int32_t> xs = values(rng, 40);
-        for (std::uint32_t from : fracs())
-            for (std::uint32_t to : fracs())
-                for (std::int32_t x : xs) {
-                    errno = kSentinel;
-                    h.i32(qv_xtox(x, from, to));
-                    after_call(h);
-                }
-    });
-    section("qv_addx_subx", 7, [](Fnv &h, Rng &rng) {
-        const std::vector<std::int32_t> xs = values(rng, 60);
-        for (std::int32_t a : xs)
-            for (std::int32_t b : xs) {
-                errno = kSentinel;
-                h.i32(qv_addx(a, b));
-                h.i32(qv_subx(a, b));
-                after_call(h);
-            }
-    });
+    xtox_section(qv_xtox);
+    addx_subx_section(qv_addx, qv_subx);
 
     /* ---- Multiply, divide, reciprocal ---- */
     section("qv_mulx", 8, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_mulx, false); });
@@ -521,6 +557,17 @@ void sweep()
 int main(int argc, char **argv)
 {
     sweep();
+    const unsigned long swept = calls; /* the exported functions' calls */
+    bool twins_ok = true;
+    for (const Section &t : twin_sections())
+        for (const Section &s : sections)
+            if (s.name == t.name && s.digest != t.digest) {
+                std::fprintf(stderr, "%s: the inline twin gives 0x%016" PRIx64 ", not 0x%016" PRIx64 "\n",
+                             t.name.c_str(), t.digest, s.digest);
+                twins_ok = false;
+            }
+    if (!twins_ok)
+        return 1;
     Fnv total;
     for (const Section &s : sections) {
         for (char c : s.name)
@@ -574,6 +621,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("digest 0x%016" PRIx64 " matches (%zu sections, %lu calls)\n", total.h,
-                sections.size() - 1, calls);
+                sections.size() - 1, swept);
     return 0;
 }

@@ -26,12 +26,15 @@ for f in consumer.c consumer.cpp; do
   fi
 done
 line consumer.cpp | grep -Eq -- '-std=(c|gnu)\+\+20' || { echo "quorvel::cxx gave no C++20"; fail=1; }
-# quorvel's own objects: its warnings (no -Werror outside its own project) and -O2.
-lib=$(line src/quorvel.cpp)
-for want in -Wall -Wextra -O2; do
-  grep -q -- " $want" <<<"$lib" || { echo "quorvel.cpp lacks $want: $lib"; fail=1; }
+# quorvel's own objects: its warnings (no -Werror outside its own project) and its one
+# optimisation level, the last -O flag of the line whatever the parent sets.
+lib=$(line src/arith.cpp)
+for want in -Wall -Wextra -O3; do
+  grep -q -- " $want" <<<"$lib" || { echo "src/arith.cpp lacks $want: $lib"; fail=1; }
 done
-grep -q -- ' -Werror' <<<"$lib" && { echo "quorvel.cpp gets -Werror in a parent"; fail=1; }
+[ "$(grep -oE -- ' -O[0-9sgz]*' <<<"$lib" | tail -n 1)" = " -O3" ] ||
+  { echo "src/arith.cpp: -O3 is not the last optimisation flag: $lib"; fail=1; }
+grep -q -- ' -Werror' <<<"$lib" && { echo "src/arith.cpp gets -Werror in a parent"; fail=1; }
 [ "$fail" = 0 ] || exit 1
 
 # The C program links libquorvel.a with the C driver and needs libc alone.

@@ -1,0 +1,315 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * quorvel internals: inverse trigonometry, tangent and hypotenuse (the fitted segment tables,
+ * their evaluation with 35 fraction bits, the rounding to the result's format), as constexpr
+ * functions; src/angles.cpp exports them.
+ */
+#ifndef QUORVEL_DETAIL_ANGLES_H
+#define QUORVEL_DETAIL_ANGLES_H
+
+#include "common.h"
+#include "recip.h"
+#include "reduce.h"
+#include "rsqrt.h"
+
+#include <array>
+#include <cstddef>
+
+/* Segment tables, fitted by tools/gen_angle_tables.py, which prints them as below with each
+ * one's worst error over a dense grid of every segment (TEST(AngleTables, StatedErrorBounds)
+ * checks the bound again through qv_angle_seg35). A row holds c0 and c1..cn of the polynomial
+ * in the centred offset u in [-1/2, 1/2) of its segment, evaluated by seg_poly35 below with the
+ * table's scales E1 and SH; the value has 35 fraction bits. */
+
+/* atan(t), t in [0, 1], 32 segments of 1/32: degree 4, E1 = 36, SH = 5.
+ * Worst kernel error over the grid: 0.253 units of 2^-32 (bound 0.3). */
+inline constexpr std::array<std::array<std::uint32_t, 5>, 32> qv_atan_tab = {{
+#include "atan_tab.inc"
+}};
+constexpr int kAtanE1 = 36, kAtanSh = 5;
+
+/* asin(s), s in [0, 33/64), 33 segments of 1/64: degree 4, E1 = 36, SH = 6.
+ * Worst kernel error over the grid: 0.223 units of 2^-32 (bound 0.25). */
+inline constexpr std::array<std::array<std::uint32_t, 5>, 33> qv_asin_tab = {{
+#include "asin_tab.inc"
+}};
+constexpr int kAsinE1 = 36, kAsinSh = 6;
+
+/* tan(w pi/2), w in [0, 1/2) quarter turns, 32 segments of 1/64: degree 4, E1 = 35, SH = 5.
+ * Worst kernel error over the grid: 0.448 units of 2^-32 (bound 0.5). */
+inline constexpr std::array<std::array<std::uint32_t, 5>, 32> qv_tan_tab = {{
+#include "tan_tab.inc"
+}};
+constexpr int kTanE1 = 35, kTanSh = 5;
+
+/* e cot(e pi/2), e in [0, 17/32) quarter turns, 17 segments of 1/32: degree 4, E1 = 36, SH = 5.
+ * Worst kernel error over the grid: 0.224 units of 2^-32 (bound 0.25). */
+inline constexpr std::array<std::array<std::uint32_t, 5>, 17> qv_cot_tab = {{
+#include "cot_tab.inc"
+}};
+constexpr int kCotE1 = 36, kCotSh = 5;
+
+/* acos(1 - z) / sqrt(2 z) - 1, z in [0, 1/2), 16 segments of 1/32: degree 3, E1 = 39, SH = 6.
+ * Worst kernel error over the grid: 0.303 units of 2^-32 (bound 0.35). */
+inline constexpr std::array<std::array<std::uint32_t, 4>, 16> qv_acos_tab = {{
+#include "acos_tab.inc"
+}};
+constexpr int kAcosE1 = 39, kAcosSh = 6;
+
+namespace qv::impl {
+/* The run-time copies of the tables above (see pick_table() in common.h), hidden also where
+ * only declared, so that every use is addressed relative to the program counter. */
+[[gnu::visibility("hidden")]] extern decltype(qv_atan_tab) atan_tab_rt;
+[[gnu::visibility("hidden")]] extern decltype(qv_asin_tab) asin_tab_rt;
+[[gnu::visibility("hidden")]] extern decltype(qv_tan_tab) tan_tab_rt;
+[[gnu::visibility("hidden")]] extern decltype(qv_cot_tab) cot_tab_rt;
+[[gnu::visibility("hidden")]] extern decltype(qv_acos_tab) acos_tab_rt;
+} // namespace qv::impl
+
+extern "C" {
+/* Row `row` of table `table` (0 atan, 1 asin, 2 tan, 3 cot, 4 acos) evaluated at the offset h
+ * (a 32-bit fraction) with 35 fraction bits; an unknown table gives 0 (the test hook of
+ * seg_poly35, for the tables' error bounds). */
+std::uint64_t qv_angle_seg35(std::uint32_t table, std::uint32_t row, std::uint32_t h);
+}
+
+namespace qv::impl {
+/* One segment row: p(u) with 35 fraction bits, u in [-1/2, 1/2) the offset within the segment
+ * less 1/2. h32 is the offset as a 32-bit fraction; with its top bit flipped and read as signed
+ * it is u 2^32, so every product is one signed 32x32 -> 64-bit multiplication:
+ *   acc = cn;  acc = ck + (floor(acc u) >> SH), k = n-1 .. 1;  p = c0 + (floor(acc u) >> (E1 - 35))
+ * (arithmetic shifts). c0 has 35 fraction bits: the 32 of column 0 and three more in the lowest
+ * bits of cn. Zero = true (the functions that start at 0 in the first row) holds p at 0 or above:
+ * the truncations could otherwise take the first few offsets one unit below 0. Every other
+ * truncation lands below 2^-35; the fit and the truncations together stay within the bound each
+ * table states. */
+template <std::size_t N, int E1, int SH, bool Zero>
+constexpr uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
+{
+    int32_t u = static_cast<int32_t>(h32 ^ 0x80000000u);
+    /* An empty barrier that keeps u a plain 32-bit value: where the offset comes from several
+     * paths, GCC otherwise widens it to 64 bits and spends three multiplications per step on
+     * 32-bit ARM instead of one smull. It emits no instruction. */
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(u));
+    uint32_t acc = c[N];
+    for (std::size_t k = N - 1; k >= 1; --k)
+        acc = c[k] + static_cast<uint32_t>(
+                         (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + SH));
+    const int32_t d = static_cast<int32_t>(
+        (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + E1 - 35));
+    const int64_t p = static_cast<int64_t>((static_cast<uint64_t>(c[0]) << 3) | (c[N] & 7u)) + d;
+    return static_cast<uint64_t>(Zero && p < 0 ? 0 : p);
+}
+
+/* pi/2 and pi with 35 fraction bits; both round to round(pi/2 2^f) and round(pi 2^f) at every
+ * frac f 0..31 through round35, so the axes give exactly the rounded multiples. */
+inline constexpr uint64_t kHalfPi35 = 0xC90FDAA22u;
+inline constexpr uint64_t kPi35 = 2 * kHalfPi35;
+
+/* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit).
+ * With k = 34 - frac, t = v >> k keeps one bit below the result: its low word comes from the two
+ * words of v (k < 32) or the high one alone (k = 32..34, frac 0..2), and the bit above that low
+ * word, bit k of the high word, becomes bit 31 of t >> 1. */
+constexpr uint32_t round35(uint64_t v, uint32_t frac)
+{
+    const uint32_t k = 34 - frac;
+    const uint32_t vh = static_cast<uint32_t>(v >> 32);
+    if (k >= 32) [[unlikely]] {
+        const uint32_t t = vh >> (k - 32);
+        return (t >> 1) + (t & 1u);
+    }
+    const uint32_t t = qv_shr64_low(vh, static_cast<uint32_t>(v), k);
+    return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
+}
+
+/* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits. */
+constexpr uint64_t atan35(uint32_t t)
+{
+    return seg_poly35<4, kAtanE1, kAtanSh, true>(pick_table(qv_atan_tab, atan_tab_rt)[t >> 27], t << 5);
+}
+
+/* atan2(a, b) for magnitudes a, b not both 0, in [0, pi/2] with 35 fraction bits: the ratio of
+ * the smaller to the larger (2^32 - 1 for equal ones), then pi/2 - atan where a > b. The ratio
+ * is exact from frac 27 up; below, its error of at most 12 units of 2^-32 stays under 0.2 units
+ * of the result. */
+constexpr uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
+{
+    const bool steep = a > b;
+    const uint32_t lo = steep ? b : a;
+    const uint32_t top = steep ? a : b;
+    const uint32_t t = lo == top       ? 0xFFFFFFFFu
+                       : frac >= 27 ? ratio32<true>(lo, top)
+                                      : ratio32<false>(lo, top);
+    const uint64_t th = atan35(t);
+    return steep ? kHalfPi35 - th : th;
+}
+
+/* acos(s / 2^32) for s in (2^31, 2^32], 35 fraction bits: with z = 1 - s,
+ * acos(1 - z) = sqrt(2z) (1 + K(z)), sqrt(2z) = sqrt(z 2^33) with 32 fraction bits (rounded),
+ * K from qv_acos_tab (below 0.048, so its 35-bit value fits a word). */
+constexpr uint64_t acos35_upper(uint64_t s)
+{
+    const uint32_t z = static_cast<uint32_t>((uint64_t{1} << 32) - s);
+    const uint32_t q = sqrt64_round(static_cast<uint64_t>(z) << 33);
+    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, kAcosE1, kAcosSh, true>(pick_table(qv_acos_tab, acos_tab_rt)[z >> 27],
+                                                                         z << 5));
+    return (static_cast<uint64_t>(q) << 3) + hi(q, k);
+}
+
+/* asin(s / 2^32) for s in [0, 2^31], 35 fraction bits (s = 1/2 is row 32 at offset 0). */
+constexpr uint64_t asin35_lower(uint32_t s)
+{
+    return seg_poly35<4, kAsinE1, kAsinSh, true>(pick_table(qv_asin_tab, asin_tab_rt)[s >> 26], s << 6);
+}
+
+/* |x| / 2^frac as a 32-bit fraction for |x| <= 2^frac (2^32 for |x| = 1). */
+constexpr uint64_t unit_fraction(uint32_t mag, uint32_t frac)
+{
+    return static_cast<uint64_t>(mag) << (32 - frac);
+}
+
+/* Row `row` of table `table` (0 atan, 1 asin,
+ * 2 tan, 3 cot, 4 acos) at the offset h, 35 fraction bits; an unknown table gives 0. */
+constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
+{
+    switch (table) {
+    case 0: return seg_poly35<4, kAtanE1, kAtanSh, true>(pick_table(qv_atan_tab, atan_tab_rt)[row & 31u], h);
+    case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(pick_table(qv_asin_tab, asin_tab_rt)[row % 33u], h);
+    case 2: return seg_poly35<4, kTanE1, kTanSh, true>(pick_table(qv_tan_tab, tan_tab_rt)[row & 31u], h);
+    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(pick_table(qv_cot_tab, cot_tab_rt)[row % 17u], h);
+    case 4: return seg_poly35<3, kAcosE1, kAcosSh, true>(pick_table(qv_acos_tab, acos_tab_rt)[row & 15u], h);
+    default: return 0;
+    }
+}
+
+/* Angle of (x, y): the magnitudes' angle in [0, pi/2], pi minus it for x < 0, rounded to frac
+ * bits, then y's sign. So atan2(-y, x) = -atan2(y, x) exactly for y != 0, and y = 0 gives 0 or
+ * (x < 0) round(pi 2^frac). */
+constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return edom(0);
+    const uint32_t ay = magnitude(y), ax = magnitude(x);
+    if ((ay | ax) == 0)
+        return 0;
+    uint64_t a = angle35(ay, ax, frac);
+    if (x < 0)
+        a = kPi35 - a;
+    return apply_sign(round35(a, frac), y < 0);
+}
+
+/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give, with the
+ * comparisons of angle35 decided by |x| against 1. Below 1 the ratio is x itself, a shift. */
+constexpr int32_t atanx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return edom(0);
+    const uint32_t ax = magnitude(x);
+    const uint32_t one = 1u << frac;
+    uint64_t a;
+    if (ax < one)
+        a = atan35((ax << 1) << (31 - frac));
+    else if (ax == one)
+        a = atan35(0xFFFFFFFFu);
+    else /* pi/2 - atan(1/x), the ratio as angle35 takes it */
+        a = kHalfPi35 - atan35(frac >= 27 ? ratio32<true>(one, ax) : ratio32<false>(one, ax));
+    return apply_sign(round35(a, frac), x < 0);
+}
+
+/* asin on the magnitude, the sign after: odd exactly. Below 1/2 the table; above,
+ * pi/2 - acos(s). */
+constexpr int32_t asinx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return edom(0);
+    const uint32_t ax = magnitude(x);
+    if (ax > (1u << frac)) [[unlikely]]
+        return edom(0);
+    const uint64_t s = unit_fraction(ax, frac);
+    const uint64_t a = s <= 0x80000000u ? asin35_lower(static_cast<uint32_t>(s))
+                                       : kHalfPi35 - acos35_upper(s);
+    return apply_sign(round35(a, frac), x < 0);
+}
+
+/* acos on the magnitude; for x < 0 acos(x) = round(pi 2^frac) - acos(|x|) in integers, so the
+ * identity holds exactly (modulo 2^32 where the angles wrap). */
+constexpr int32_t acosx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return edom(0);
+    const uint32_t ax = magnitude(x);
+    if (ax > (1u << frac)) [[unlikely]]
+        return edom(0);
+    const uint64_t s = unit_fraction(ax, frac);
+    const uint64_t a = s <= 0x80000000u ? kHalfPi35 - asin35_lower(static_cast<uint32_t>(s))
+                                       : acos35_upper(s);
+    const uint32_t r = round35(a, frac);
+    return static_cast<int32_t>(x < 0 ? round35(kPi35, frac) - r : r);
+}
+
+/* tan x, odd exactly (computed on the magnitude). Reduction: v = |x| (2/pi) / 2^frac in
+ * quarter turns modulo 2 (tan's period), 63 fraction bits, from the 32x96-bit product with 2/pi
+ * (three products): v is exact to 2^-62 for every x and frac, enough for the relative bound next
+ * to the poles that a fitting result can reach. With v = p + F (p the parity, F in [0, 1)):
+ * |tan| = tan(w pi/2), w = F or 1 - F, the sign negative for p = 1.
+ *   w < 1/2: qv_tan_tab at w (its top 5 bits the segment, the next 32 the offset);
+ *   w >= 1/2: tan(w pi/2) = cot(e pi/2) = J(e) / e with e = 1 - w and J(e) = e cot(e pi/2)
+ *   (qv_cot_tab, 2/pi down to 1/2): e = m 2^(1 - z), m in [1/2, 1) rounded to 32 bits, and
+ *   1/m = 1 + round(2^32 (2^32 - c) / c) / 2^32 from the ratio, so the result is
+ *   (J/m) 2^(z - 1 + frac), rounded. Before the rounding the relative error is below 2^-30
+ *   from the kernel, plus 2^-62 / e from the reduction, which stays below 2^-30 wherever the
+ *   result fits (it needs e > 2^-31.6 at frac 0).
+ * Results of 2^31 units or more (next to the poles, or tan >= 1 at frac 31) keep the low 32
+ * bits of that rounded value. */
+constexpr int32_t tanx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32) [[unlikely]]
+        return edom(0);
+    const uint32_t mag = magnitude(x);
+    const uint64_t v = quarter_turns_q63(mag, frac);
+    const bool odd = (v >> 63) != 0;
+    const uint64_t half = uint64_t{1} << 62;
+    const uint64_t f = v & (2 * half - 1);
+    const uint64_t w = odd ? 2 * half - f : f;
+    uint32_t r;
+    if (w < half) {
+        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(pick_table(qv_tan_tab, tan_tab_rt)[w >> 57],
+                                                 static_cast<uint32_t>(w >> 25)),
+                    frac);
+    } else {
+        uint64_t e = 2 * half - w;
+        e += (e == 0); /* the pole itself (never reached by a representable angle) */
+        const uint32_t j32 = static_cast<uint32_t>(
+            (seg_poly35<4, kCotE1, kCotSh, false>(pick_table(qv_cot_tab, cot_tab_rt)[e >> 58], static_cast<uint32_t>(e >> 26)) +
+             4) >> 3);
+        const uint32_t z = clz64(e);
+        const uint64_t en = e << z;
+        const uint32_t eh = static_cast<uint32_t>(en >> 32);
+        const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
+        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
+        const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
+                            (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
+        const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+        if (n >= 1) {
+            const uint64_t q = jm >> (n - 1);
+            r = static_cast<uint32_t>((q >> 1) + (q & 1u));
+        } else {
+            r = static_cast<uint32_t>(jm << -n);
+        }
+    }
+    return apply_sign(r, odd != (x < 0));
+}
+
+/* sqrt(a^2 + b^2) in the common format of a and b, correctly rounded: the 64-bit sum of the
+ * squares (at most 2^63) and its exact rounded root; a root of 2^31 or more wraps. */
+constexpr int32_t hypotx(int32_t a, int32_t b)
+{
+    const uint32_t ua = magnitude(a), ub = magnitude(b);
+    const uint64_t s = static_cast<uint64_t>(ua) * ua + static_cast<uint64_t>(ub) * ub;
+    return static_cast<int32_t>(sqrt64_round(s));
+}
+
+} // namespace qv::impl
+
+#endif /* QUORVEL_DETAIL_ANGLES_H */
