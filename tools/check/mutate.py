@@ -192,7 +192,7 @@ def sites(path, text):
         pos = hit.start(1)
         if inside(spans, pos):
             continue
-        kind = "table" if inside(tables, pos) else "const"
+        kind = "table" if path.endswith(".inc") or inside(tables, pos) else "const"
         digits, suffix = hit.group(1), hit.group(2)
         is_hex = digits[:2] in ("0x", "0X")
         value = int(digits, 16 if is_hex else 10)
