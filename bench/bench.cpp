@@ -276,7 +276,7 @@ void register_all()
 {
 /* A row without a counterpart names none: no float benchmark. */
 #define none nullptr
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                 \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                             \
     add<shape<qv_##name>, pick<counterpart>(cp_##shape<counterpart>)>(#name, #counterpart,       \
                                                                       #domain, Domain::domain);
 #include "catalogue.def"

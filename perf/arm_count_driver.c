@@ -139,7 +139,7 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define LABEL_TEXT_FRAC LABEL_X_FRAC
 
 /* Per row: the function's measurement and the counterpart's. */
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                          \
     MEASURE(name, LABEL_(shape, name), const struct args *s = &dom[D_##domain];               \
             CALL_##shape(qv_##name, s))                                                       \
     MEASURE(cp_##name, #counterpart, const struct args *s = &dom[D_##domain];                 \
@@ -275,7 +275,7 @@ int main(void)
     }
     printf("elem %d %d 0|%s\n", drv_run_dot(), DOT_N, "C dot product of 256 Q16 pairs, per pair");
     printf("elem %d %d 8|%s\n", drv_run_dot4(), DOT_N, "the same, four pairs per loop step");
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                              \
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                          \
     {                                                                                         \
         const int fn = drv_run_##name();                                                      \
         const int cp = strcmp(#counterpart, "none") != 0 ? drv_run_cp_##name() : -1;          \

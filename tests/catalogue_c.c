@@ -12,10 +12,11 @@ struct catalogue_entry {
     const char *name, *shape, *domain, *counterpart;
     any_function fn;
     int goal;
+    const char *reference, *accuracy, *digest, *fuzz;
 };
 
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal) \
-    {#name, #shape, #domain, #counterpart, (any_function)qv_##name, goal},
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    {#name, #shape, #domain, #counterpart, (any_function)qv_##name, goal, #reference, #accuracy, #digest, #fuzz},
 const struct catalogue_entry quorvel_catalogue_c[] = {
 #include "catalogue.def"
 };

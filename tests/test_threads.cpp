@@ -117,7 +117,7 @@ struct Row {
 
 /* Every exported function, from the catalogue (a new shape needs its call above). */
 const Row kRows[] = {
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal) {"qv_" #name, call_##shape<qv_##name>},
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...) {"qv_" #name, call_##shape<qv_##name>},
 #include "catalogue.def"
 };
 constexpr std::size_t kFunctions = sizeof kRows / sizeof kRows[0];

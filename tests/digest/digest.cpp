@@ -14,13 +14,15 @@
  * Either way the static inline twins of quorvel_inline.h run the same sweeps as the exported
  * functions they copy (the same seeds and edges) and must give the same digests.
  *
- * Linked against the shared object: this is the exported interface as users see it.
+ * Linked against the shared object: this is the exported interface as users see it. The sections
+ * are those of the catalogue's digest column (checked at the start), in the order of the sweeps.
  * Arguments outside the interface (a zero divisor, a negative digit count, a short buffer)
  * are left out: their results are not promised. */
 #include "quorvel.h"
 #include "quorvel_inline.h"
 #include "splitmix64.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -554,9 +556,36 @@ void sweep()
 
 } // namespace
 
+/* The sections the catalogue asks for (its digest column, "qv_" + the column, once each) are the
+ * ones swept, besides the section of the header's data words: a row without its sweep, or a
+ * sweep without its row, fails here before any digest is compared. */
+bool sections_match_catalogue()
+{
+    std::vector<std::string> want;
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    if (std::find(want.begin(), want.end(), "qv_" #digest) == want.end())                          \
+        want.push_back("qv_" #digest);
+#include "catalogue.def"
+    want.push_back("qv_xtof_tab_xtod_tab");
+    bool ok = want.size() == sections.size();
+    for (const std::string &w : want)
+        if (std::none_of(sections.begin(), sections.end(), [&](const Section &s) { return s.name == w; })) {
+            std::printf("catalogue: no digest section %s (tests/digest/digest.cpp sweeps none)\n", w.c_str());
+            ok = false;
+        }
+    for (const Section &s : sections)
+        if (std::find(want.begin(), want.end(), s.name) == want.end()) {
+            std::printf("catalogue: digest section %s is no row's digest column\n", s.name.c_str());
+            ok = false;
+        }
+    return ok;
+}
+
 int main(int argc, char **argv)
 {
     sweep();
+    if (!sections_match_catalogue())
+        return 1;
     const unsigned long swept = calls; /* the exported functions' calls */
     bool twins_ok = true;
     for (const Section &t : twin_sections())

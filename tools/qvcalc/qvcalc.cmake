@@ -103,7 +103,7 @@ qvcalc_case(option_forms 0 ARGS sin 1 -f8 --digits=2 --frac=10 -d3 -- -1
 qvcalc_case(function_help 0 ARGS sin --help
   STDOUT "^qvcalc sin X\\.\\.\\. \\[-f N\\] \\[-d N\\]\n  sine of X radians \\(qv_sinx\\)\n.*natural domain: \\[-pi, pi\\]")
 qvcalc_case(function_help_options 0 ARGS mul -h STDOUT "^qvcalc mul A B\\.\\.\\. \\[-f N\\] \\[--yfrac N\\] \\[-d N\\]\n")
-qvcalc_case(version 0 ARGS --version STDOUT "^qvcalc for quorvel [0-9]+\\.[0-9]+")
+qvcalc_case(version 0 ARGS --version STDOUT "^qvcalc for quorvel ${PROJECT_VERSION}, core interface level 1\\.4\n$")
 # A failed write to the standard output is an error, however little was written.
 qvcalc_case(stdout_full 1 ARGS sin 1 STDOUT_FILE /dev/full STDERR "cannot write the standard output")
 

@@ -1,10 +1,15 @@
-/* qvcalc's parts: the function table, the calculator, sweep and report, the SVG plot.
+/* qvcalc's parts: the function table, the calculator, sweeps and reports, every input, the plot.
  * SPDX-License-Identifier: MIT
  *
- *   qvcalc_functions.cpp  the table of functions, built from catalogue.def, and their references
- *   qvcalc_main.cpp       command line, help, the calculator's result lines, exit status
- *   qvcalc_sweep.cpp      sampling, error statistics, the sweep and report modes
- *   qvcalc_svg.cpp        the error plot
+ *   qvcalc_functions.cpp   the table of functions, built from catalogue.def (calls through the
+ *                          shape, references of catalogue_ref.h), their summaries, judging
+ *   qvcalc_main.cpp        command line, help, the calculator's result lines, exit status
+ *   qvcalc_parse.h         reading arguments: decimals exactly (qv_atox), raw words, counts
+ *   qvcalc_sweep.cpp       sampling, error statistics, the sweep and the sampled report
+ *   qvcalc_every.cpp       every input: sweep --all, sweep --pairs, report --exhaustive
+ *   qvcalc_exhaustive.cpp  the every-input engine behind them (qvcalc_exhaustive.h; the accuracy
+ *                          test shares it)
+ *   qvcalc_svg.cpp         the error plot
  *
  * The tool itself may use floating point freely; the library it links does not. */
 #ifndef QVCALC_H
@@ -40,6 +45,9 @@ std::string errno_text(int e);
 /* qv_xtoa's text of raw / 2^frac with `digits` digits after the point, errno kept; with `plain`
  * qv_xtoa_fixed's (exact, `digits` places, no exponent). */
 std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain = false);
+/* The release the program is built with and the core interface level, "1.5.0, core interface
+ * level 1.4": QUORVEL_VERSION_* of quorvel_version.h and the words qv_version, qv_minor. */
+std::string version_text();
 /* %.6Lg, for bounds and positions in sweeps and the report. */
 std::string value_text(ld v);
 
@@ -98,8 +106,8 @@ struct Outcome {
     bool divided_by_zero = false;
 };
 
-/* What qvcalc knows of a function beyond its catalogue row: a summary for the help and, where the
- * shape does not imply it, the long double reference its results are judged against. */
+/* What qvcalc judges a function by, from its catalogue row (reference and accuracy columns), with
+ * its summary for the help. */
 struct Reference {
     const char *name;    /* the catalogue name */
     const char *summary;
@@ -125,7 +133,7 @@ struct Func {
     bool sampled() const;
 };
 
-/* The shapes whose exact value depends on the function (a reference in kReferences); the others
+/* The shapes whose exact value depends on the function (the row's reference); the others
  * re-express their argument, whose own value is the exact one. */
 bool needs_reference(Shape s);
 

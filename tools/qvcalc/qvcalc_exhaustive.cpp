@@ -8,6 +8,7 @@
  */
 #include "qvcalc_exhaustive.h"
 
+#include "catalogue_name.h"
 #include "format.h"
 #include "splitmix64.h"
 #include "thread_pool.h"
@@ -18,10 +19,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 
 namespace qvexh {
 namespace {
@@ -428,8 +433,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
  * in, so the result is judged below one unit rather than exact. */
 template <class T> T positive(T v) { return v > 0 ? v : std::numeric_limits<T>::denorm_min(); }
 
-std::int32_t call_inv(std::int32_t x, std::uint32_t f) { return qv_invx(x, f, nullptr); }
-std::int32_t call_isqrt(std::int32_t x, std::uint32_t f) { return qv_isqrtx(x, f, nullptr); }
 
 int rising(std::int32_t, unsigned) { return 1; }
 int rising_positive(std::int32_t x, unsigned) { return x >= 1 ? 1 : 0; }
@@ -466,49 +469,103 @@ int asin_dir(std::int32_t x, unsigned f) { return in_unit(x, f) && x != INT32_MA
 int acos_dir(std::int32_t x, unsigned f) { return -asin_dir(x, f); }
 int cos_dir(std::int32_t x, unsigned f) { return half_turn_dir(x, f, 0, 0, -1); }
 
-} // namespace
-
-const std::vector<Unary> &unary_functions()
-{
-    static const std::vector<Unary> table = {
-        {"inv", call_inv,
+/* The every-input references of the rows with accuracy "every", keyed by catalogue name: the
+ * double reference (in units of the result), its long double recheck and the direction of the
+ * true function. */
+struct UnaryRefs {
+    const char *name;
+    RefD ref;
+    RefL ref_ld;
+    Dir dir;
+};
+const UnaryRefs kUnaryRefs[] = {
+        {"invx",
          [](std::int32_t x, unsigned f) { return x == 0 ? kNaN : std::ldexp(1.0 / x, 2 * static_cast<int>(f)); },
          [](std::int32_t x, unsigned f) { return x == 0 ? ld(kNaN) : std::ldexp(1.0L / x, 2 * static_cast<int>(f)); },
          inv_dir},
-        {"sqrt", qv_sqrtx,
+        {"sqrtx",
          [](std::int32_t x, unsigned f) { return x < 0 ? kNaN : std::sqrt(ud(x, f)); },
          [](std::int32_t x, unsigned f) { return x < 0 ? ld(kNaN) : std::sqrt(ul(x, f)); }, sqrt_dir},
-        {"isqrt", call_isqrt,
+        {"isqrtx",
          [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(1.0 / std::sqrt(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(1.0L / std::sqrt(vl(x, f)), f); },
          isqrt_dir},
-        {"exp2", qv_exp2x, [](std::int32_t x, unsigned f) { return positive(std::exp2(vd(x, f) + f)); },
+        {"exp2x", [](std::int32_t x, unsigned f) { return positive(std::exp2(vd(x, f) + f)); },
          [](std::int32_t x, unsigned f) { return positive(std::exp2(vl(x, f) + f)); }, rising},
-        {"exp", qv_expx, [](std::int32_t x, unsigned f) { return positive(ud(std::exp(vd(x, f)), f)); },
+        {"expx", [](std::int32_t x, unsigned f) { return positive(ud(std::exp(vd(x, f)), f)); },
          [](std::int32_t x, unsigned f) { return positive(ul(std::exp(vl(x, f)), f)); }, rising},
-        {"exp10", qv_exp10x, [](std::int32_t x, unsigned f) { return positive(ud(::exp10(vd(x, f)), f)); },
+        {"exp10x", [](std::int32_t x, unsigned f) { return positive(ud(::exp10(vd(x, f)), f)); },
          [](std::int32_t x, unsigned f) { return positive(ul(::exp10l(vl(x, f)), f)); }, rising},
-        {"log2", qv_log2x, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log2(vd(x, f)), f); },
+        {"log2x", [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log2(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log2(vl(x, f)), f); },
          rising_positive},
-        {"log", qv_logx, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log(vd(x, f)), f); },
+        {"logx", [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log(vl(x, f)), f); }, rising_positive},
-        {"log10", qv_log10x, [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log10(vd(x, f)), f); },
+        {"log10x", [](std::int32_t x, unsigned f) { return x <= 0 ? kNaN : ud(std::log10(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return x <= 0 ? ld(kNaN) : ul(std::log10(vl(x, f)), f); },
          rising_positive},
-        {"sin", qv_sinx, [](std::int32_t x, unsigned f) { return ud(std::sin(vd(x, f)), f); },
+        {"sinx", [](std::int32_t x, unsigned f) { return ud(std::sin(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::sin(vl(x, f)), f); }, sin_dir},
-        {"cos", qv_cosx, [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
+        {"cosx", [](std::int32_t x, unsigned f) { return ud(std::cos(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::cos(vl(x, f)), f); }, cos_dir},
-        {"atan", qv_atanx, [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
+        {"atanx", [](std::int32_t x, unsigned f) { return ud(std::atan(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::atan(vl(x, f)), f); }, rising},
-        {"asin", qv_asinx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::asin(vd(x, f)), f) : kNaN; },
+        {"asinx", [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::asin(vd(x, f)), f) : kNaN; },
          [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::asin(vl(x, f)), f) : ld(kNaN); }, asin_dir},
-        {"acos", qv_acosx, [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::acos(vd(x, f)), f) : kNaN; },
+        {"acosx", [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ud(std::acos(vd(x, f)), f) : kNaN; },
          [](std::int32_t x, unsigned f) { return in_unit(x, f) ? ul(std::acos(vl(x, f)), f) : ld(kNaN); }, acos_dir},
-        {"tan", qv_tanx, [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
+        {"tanx", [](std::int32_t x, unsigned f) { return ud(std::tan(vd(x, f)), f); },
          [](std::int32_t x, unsigned f) { return ul(std::tan(vl(x, f)), f); }, tan_dir},
-    };
+};
+
+/* The call of a one-argument row: f(x, frac), or f(x, frac, null) for a record-writing shape. */
+template <auto F> Call unary_call()
+{
+    if constexpr (std::is_convertible_v<decltype(F), Call>)
+        return F;
+    else if constexpr (std::is_convertible_v<decltype(F), std::int32_t (*)(std::int32_t, std::uint32_t, qv_rdiv_t *)>)
+        return [](std::int32_t x, std::uint32_t f) { return F(x, f, nullptr); };
+    else
+        return nullptr;
+}
+
+/* "rdiv (inv)" -> "rdiv": the function a sampler row measures. */
+std::string base_name(const std::string &label) { return label.substr(0, label.find(' ')); }
+
+[[noreturn]] void catalogue_fault(const std::string &what)
+{
+    std::fprintf(stderr, "every-input engine: %s (tools/common/catalogue.def)\n", what.c_str());
+    std::abort();
+}
+
+} // namespace
+
+/* The rows with accuracy "every", in catalogue order, each with its references from kUnaryRefs. */
+const std::vector<Unary> &unary_functions()
+{
+    static const std::vector<Unary> table = [] {
+        static std::deque<std::string> names;
+        std::vector<Unary> t;
+        const auto add = [&](const char *name, const char *accuracy, Call call) {
+            if (std::strcmp(accuracy, "every") != 0)
+                return;
+            const UnaryRefs *r = nullptr;
+            for (const UnaryRefs &u : kUnaryRefs)
+                if (std::strcmp(u.name, name) == 0)
+                    r = &u;
+            if (r == nullptr || call == nullptr)
+                catalogue_fault(std::string("qv_") + name + " is measured over every input but has " +
+                                (call == nullptr ? "no one-argument call" : "no reference in kUnaryRefs"));
+            names.push_back(qvtool::short_name(name));
+            t.push_back(Unary{names.back().c_str(), call, r->ref, r->ref_ld, r->dir});
+        };
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    add(#name, #accuracy, unary_call<qv_##name>());
+#include "catalogue.def"
+        if (t.size() != sizeof kUnaryRefs / sizeof kUnaryRefs[0])
+            catalogue_fault("kUnaryRefs has a function whose row does not say accuracy \"every\"");
+        return t;
+    }();
     return table;
 }
 
@@ -633,6 +690,23 @@ const std::vector<Binary> &binary_functions()
          },
          16, pow_group, pow_bound},
     };
+    /* Each row with accuracy "samples" has its samplers here ("rdiv (inv)" is one of rdivx's), and
+     * each sampler a row. */
+    static const bool checked = [] {
+        std::vector<std::string> rows;
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    if (std::strcmp(#accuracy, "samples") == 0)                                                    \
+        rows.push_back(qvtool::short_name(#name));
+#include "catalogue.def"
+        for (const std::string &r : rows)
+            if (std::none_of(table.begin(), table.end(), [&](const Binary &b) { return r == base_name(b.name); }))
+                catalogue_fault("the row of " + r + " says accuracy \"samples\" but the engine has no sampler of it");
+        for (const Binary &b : table)
+            if (std::find(rows.begin(), rows.end(), base_name(b.name)) == rows.end())
+                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\"");
+        return true;
+    }();
+    (void)checked;
     return table;
 }
 
@@ -1204,43 +1278,91 @@ struct PairRng {
 
 } // namespace
 
-bool has_pair_check(const std::string &name) { return name == "atan2" || name == "hypot"; }
+namespace {
+
+/* The pair checks of the rows with accuracy "pairs", keyed by catalogue name: how a pair is
+ * judged, the seed of its generator, and what the report says of it. */
+struct PairFn {
+    const char *name;
+    void (*judge)(std::uint64_t i, std::int32_t a, std::int32_t b, PairTally &t);
+    std::uint64_t seed;
+    const char *what;
+    std::string (*worst)(const PairWorst &w);
+};
+const PairFn kPairFns[] = {
+    {"atan2x", [](std::uint64_t i, std::int32_t y, std::int32_t x, PairTally &t) { judge_atan2(y, x, static_cast<unsigned>(i % 32), t); },
+     0, "(random, edge, y = +-x, every length) at frac 0 to 31 in turn, bound 2 units (angles modulo 2^32)",
+     [](const PairWorst &w) {
+         return format("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b, w.frac,
+                       w.got, w.exact);
+     }},
+    {"hypotx", [](std::uint64_t, std::int32_t a, std::int32_t b, PairTally &t) { judge_hypot(a, b, t); }, 1,
+     "(random, edge, |a| = |b|, every length), each against the correctly rounded root",
+     [](const PairWorst &w) { return format("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact); }},
+};
+
+/* The pair check of the row whose short name is `name`, null if none; a row with accuracy
+ * "pairs" and no check here, or the reverse, is a fault of the catalogue. */
+const PairFn *pair_fn(const std::string &name)
+{
+    static const std::vector<std::pair<std::string, const PairFn *>> rows = [] {
+        std::vector<std::pair<std::string, const PairFn *>> r;
+        const auto add = [&](const char *row, const char *accuracy) {
+            if (std::strcmp(accuracy, "pairs") != 0)
+                return;
+            const PairFn *p = nullptr;
+            for (const PairFn &f : kPairFns)
+                if (std::strcmp(f.name, row) == 0)
+                    p = &f;
+            if (p == nullptr)
+                catalogue_fault(std::string("qv_") + row + " says accuracy \"pairs\" but has no pair check");
+            r.emplace_back(qvtool::short_name(row), p);
+        };
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
+    add(#name, #accuracy);
+#include "catalogue.def"
+        if (r.size() != sizeof kPairFns / sizeof kPairFns[0])
+            catalogue_fault("a pair check has no row with accuracy \"pairs\"");
+        return r;
+    }();
+    for (const auto &[n, p] : rows)
+        if (n == name)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+bool has_pair_check(const std::string &name) { return pair_fn(name) != nullptr; }
 
 std::string pair_check(const std::string &name, std::uint64_t n, unsigned threads, std::uint64_t *over)
 {
-    const bool hypot = name == "hypot";
+    const PairFn *fn = pair_fn(name);
+    if (fn == nullptr)
+        return "";
     const auto t0 = std::chrono::steady_clock::now();
     constexpr std::uint64_t per_chunk = std::uint64_t{1} << 20;
     const std::uint64_t chunks = (n + per_chunk - 1) / per_chunk;
     std::vector<PairTally> parts(chunks);
     run_chunks(chunks, threads, format("sweep %s --pairs", name.c_str()), n, [&](std::uint64_t c) {
         PairTally &t = parts[c];
-        PairRng rng{mix(c * 2 + (hypot ? 1 : 0))};
+        PairRng rng{mix(c * 2 + fn->seed)};
         const std::uint64_t k1 = std::min(n, (c + 1) * per_chunk);
         for (std::uint64_t i = c * per_chunk; i < k1; ++i) {
             std::int32_t y = 0, x = 0;
             draw_pair(i, rng, &y, &x);
-            if (hypot)
-                judge_hypot(y, x, t);
-            else
-                judge_atan2(y, x, static_cast<unsigned>(i % 32), t);
+            fn->judge(i, y, x, t);
         }
     });
     PairTally all;
     for (const PairTally &p : parts)
         all.merge(p);
     *over = all.over;
-    std::string out = hypot ? format("sweep hypot: %s seeded pairs (random, edge, |a| = |b|, every length), "
-                                  "each against the correctly rounded root, %s\n",
-                                  count(n).c_str(), seconds(since(t0)).c_str())
-                            : format("sweep atan2: %s seeded pairs (random, edge, y = +-x, every length) at frac "
-                                  "0 to 31 in turn, bound 2 units (angles modulo 2^32), %s\n",
-                                  count(n).c_str(), seconds(since(t0)).c_str());
+    std::string out = format("sweep %s: %s seeded pairs %s, %s\n", name.c_str(), count(n).c_str(), fn->what,
+                             seconds(since(t0)).c_str());
     out += format("judged %s, over the bound %s\n", count(all.judged).c_str(), count(all.over).c_str());
     for (const PairWorst &w : all.top)
-        out += hypot ? format("  hypot(%d, %d) = %d, correctly rounded %.0f\n", w.a, w.b, w.got, w.exact)
-                     : format("  error %.4f units at atan2(%d, %d) frac %u: result %d, exact %.4f\n", w.err, w.a, w.b,
-                           w.frac, w.got, w.exact);
+        out += fn->worst(w);
     return out;
 }
 

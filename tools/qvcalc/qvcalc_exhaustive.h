@@ -3,8 +3,10 @@
  * SPDX-License-Identifier: MIT
  *
  * The interface is a function pointer, its reference and the direction in which the true
- * function moves; nothing here knows the library's functions by name except the table
- * unary_functions() at the end, which qvcalc and the tests share.
+ * function moves. Which functions are measured, and how, comes from the accuracy column of
+ * catalogue.def: unary_functions() holds the rows "every", binary_functions() the samplers of the
+ * rows "samples", pair_check() the rows "pairs"; qvcalc_exhaustive.cpp keeps their references
+ * (and samplers) by catalogue name, and the catalogue test checks those tables against the rows.
  */
 #ifndef QVCALC_EXHAUSTIVE_H
 #define QVCALC_EXHAUSTIVE_H
@@ -120,7 +122,7 @@ Stats measure_pairs(const Binary &fn, unsigned frac, std::uint64_t n, unsigned t
                     GroupStats *groups);
 const std::vector<Binary> &binary_functions();
 
-/* The one-argument functions of the library, in report order. */
+/* The one-argument functions with accuracy "every", in catalogue order (the report's). */
 const std::vector<Unary> &unary_functions();
 const Unary *find_unary(const std::string &name);
 

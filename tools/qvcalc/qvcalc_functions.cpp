@@ -2,99 +2,80 @@
  * against its long double reference.
  * SPDX-License-Identifier: MIT
  *
- * A function new to the catalogue is callable here at once through its shape. To be judged
- * (error in units, sweeps, the report) it needs its reference in kReferences below, the one
- * place that says what each function computes. */
+ * A function new to the catalogue is callable here at once through its shape and judged against
+ * the reference its row names (catalogue_ref.h); its help line is its summary below. */
 #include "qvcalc.h"
+
+#include "catalogue_name.h"
+#include "catalogue_ref.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace qvcalc {
 namespace {
 
-/* ---- References ----------------------------------------------------------------------------- */
+/* ---- Summaries ------------------------------------------------------------------------------ */
 
-ld ref_add(ld a, ld b) { return a + b; }
-ld ref_sub(ld a, ld b) { return a - b; }
-ld ref_mul(ld a, ld b) { return a * b; }
-ld ref_div(ld a, ld b) { return b == 0 ? NAN : a / b; }
-ld ref_inv(ld x) { return x == 0 ? NAN : 1 / x; }
-ld ref_sqrt(ld x) { return x < 0 ? NAN : std::sqrt(x); }
-ld ref_isqrt(ld x) { return x <= 0 ? NAN : 1 / std::sqrt(x); }
-ld ref_exp2(ld x) { return std::exp2(x); }
-ld ref_exp(ld x) { return std::exp(x); }
-ld ref_exp10(ld x) { return std::pow(10.0L, x); }
-ld ref_log2(ld x) { return x <= 0 ? NAN : std::log2(x); }
-ld ref_log(ld x) { return x <= 0 ? NAN : std::log(x); }
-ld ref_log10(ld x) { return x <= 0 ? NAN : std::log10(x); }
-/* 0^y is defined as 0 for every y >= 0, y = 0 included. */
-ld ref_pow(ld x, ld y) { return x < 0 || (x == 0 && y < 0) ? NAN : x == 0 ? 0 : std::pow(x, y); }
-ld ref_sin(ld x) { return std::sin(x); }
-ld ref_cos(ld x) { return std::cos(x); }
-/* atan2's arguments in the calculator's order: y, then x. */
-ld ref_atan2(ld y, ld x) { return std::atan2(y, x); }
-ld ref_atan(ld x) { return std::atan(x); }
-ld ref_asin(ld x) { return std::fabs(x) > 1 ? NAN : std::asin(x); }
-ld ref_acos(ld x) { return std::fabs(x) > 1 ? NAN : std::acos(x); }
-ld ref_tan(ld x) { return std::tan(x); }
-ld ref_hypot(ld a, ld b) { return std::hypot(a, b); }
-
-/* Keyed by catalogue name. Shapes whose result is the argument re-expressed (floor, the float
- * and text conversions) need no reference function: the argument's own value is the exact one.
- * A reference returns NaN where the true value is undefined (outside the domain). */
-const Reference kReferences[] = {
-    {"itox", "integer N as a fixed value", nullptr, nullptr, true},
-    {"xtoi", "floor(X) as an integer", nullptr, nullptr, true},
-    {"floorx", "floor(X) as an integer", nullptr, nullptr, true},
-    {"roundx", "X rounded to an integer, ties toward +inf", nullptr, nullptr, true},
-    {"ceilx", "ceiling(X) as an integer", nullptr, nullptr, true},
-    {"xtox", "X re-expressed with --yfrac fraction bits", nullptr, nullptr, true},
-    {"addx", "A + B", nullptr, ref_add, true},
-    {"subx", "A - B", nullptr, ref_sub, true},
-    {"mulx", "A * B (B with --yfrac bits), rounded", nullptr, ref_mul, false},
-    {"divx", "A / B (B with --yfrac bits), rounded", nullptr, ref_div, false},
-    {"invx", "1 / X, truncated, with its record", ref_inv, nullptr, false},
-    {"rdivx", "A / X through the record of inv X", nullptr, ref_div, false},
-    {"addx_sat", "A + B, saturating", nullptr, ref_add, true},
-    {"subx_sat", "A - B, saturating", nullptr, ref_sub, true},
-    {"mulx_sat", "A * B (B with --yfrac bits), rounded, saturating", nullptr, ref_mul, false},
-    {"divx_sat", "A / B (B with --yfrac bits), rounded, saturating", nullptr, ref_div, false},
-    {"ftox", "float V (read as a float) to fixed, saturating", nullptr, nullptr, true},
-    {"dtox", "double V to fixed, saturating", nullptr, nullptr, true},
-    {"xtof", "X as a float", nullptr, nullptr, true},
-    {"xtod", "X as a double", nullptr, nullptr, true},
-    {"sqrtx", "square root", ref_sqrt, nullptr, false},
-    {"isqrtx", "1 / sqrt(X), with its record", ref_isqrt, nullptr, false},
-    {"exp2x", "2^X", ref_exp2, nullptr, false},
-    {"expx", "e^X", ref_exp, nullptr, false},
-    {"exp10x", "10^X", ref_exp10, nullptr, false},
-    {"log2x", "base-2 logarithm", ref_log2, nullptr, false},
-    {"logx", "natural logarithm", ref_log, nullptr, false},
-    {"log10x", "base-10 logarithm", ref_log10, nullptr, false},
-    {"powx", "X^Y (Y with --yfrac bits)", nullptr, ref_pow, false},
-    {"sinx", "sine of X radians", ref_sin, nullptr, false},
-    {"cosx", "cosine of X radians", ref_cos, nullptr, false},
-    {"atan2x", "angle of the vector (X, Y) in radians, arguments Y X", nullptr, ref_atan2, false},
-    {"atanx", "arctangent, radians", ref_atan, nullptr, false},
-    {"asinx", "arcsine of X in [-1, 1], radians", ref_asin, nullptr, false},
-    {"acosx", "arccosine of X in [-1, 1], radians", ref_acos, nullptr, false},
-    {"tanx", "tangent of X radians", ref_tan, nullptr, false},
-    {"hypotx", "sqrt(A^2 + B^2), correctly rounded", nullptr, ref_hypot, false},
-    {"itoa", "integer N as decimal text", nullptr, nullptr, true},
-    {"xtoa", "X as decimal text with -d digits after the point", nullptr, nullptr, true},
-    {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero", nullptr,
-     nullptr, true},
-    {"atox", "decimal TEXT to the nearest fixed value, ties away from zero", nullptr, nullptr, true},
+/* What each function computes, in a line for the help, keyed by catalogue name (the catalogue
+ * test checks that every row has one). Its reference, and whether it is exact by rule, come from
+ * the row. */
+struct Summary {
+    const char *name;
+    const char *text;
+};
+const Summary kSummaries[] = {
+    {"itox", "integer N as a fixed value"},
+    {"xtoi", "floor(X) as an integer"},
+    {"floorx", "floor(X) as an integer"},
+    {"roundx", "X rounded to an integer, ties toward +inf"},
+    {"ceilx", "ceiling(X) as an integer"},
+    {"xtox", "X re-expressed with --yfrac fraction bits"},
+    {"addx", "A + B"},
+    {"subx", "A - B"},
+    {"mulx", "A * B (B with --yfrac bits), rounded"},
+    {"divx", "A / B (B with --yfrac bits), rounded"},
+    {"invx", "1 / X, truncated, with its record"},
+    {"rdivx", "A / X through the record of inv X"},
+    {"addx_sat", "A + B, saturating"},
+    {"subx_sat", "A - B, saturating"},
+    {"mulx_sat", "A * B (B with --yfrac bits), rounded, saturating"},
+    {"divx_sat", "A / B (B with --yfrac bits), rounded, saturating"},
+    {"ftox", "float V (read as a float) to fixed, saturating"},
+    {"dtox", "double V to fixed, saturating"},
+    {"xtof", "X as a float"},
+    {"xtod", "X as a double"},
+    {"sqrtx", "square root"},
+    {"isqrtx", "1 / sqrt(X), with its record"},
+    {"exp2x", "2^X"},
+    {"expx", "e^X"},
+    {"exp10x", "10^X"},
+    {"log2x", "base-2 logarithm"},
+    {"logx", "natural logarithm"},
+    {"log10x", "base-10 logarithm"},
+    {"powx", "X^Y (Y with --yfrac bits)"},
+    {"sinx", "sine of X radians"},
+    {"cosx", "cosine of X radians"},
+    {"atan2x", "angle of the vector (X, Y) in radians, arguments Y X"},
+    {"atanx", "arctangent, radians"},
+    {"asinx", "arcsine of X in [-1, 1], radians"},
+    {"acosx", "arccosine of X in [-1, 1], radians"},
+    {"tanx", "tangent of X radians"},
+    {"hypotx", "sqrt(A^2 + B^2), correctly rounded"},
+    {"itoa", "integer N as decimal text"},
+    {"xtoa", "X as decimal text with -d digits after the point"},
+    {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero"},
+    {"atox", "decimal TEXT to the nearest fixed value, ties away from zero"},
 };
 
-const Reference *reference_of(const char *name)
+const char *summary_of(const char *name)
 {
-    for (const Reference &r : kReferences)
-        if (std::strcmp(r.name, name) == 0)
-            return &r;
-    return nullptr;
+    for (const Summary &s : kSummaries)
+        if (std::strcmp(s.name, name) == 0)
+            return s.text;
+    return "no summary";
 }
 
 /* ---- Calls, one evaluator per shape ---------------------------------------------------------- */
@@ -301,14 +282,7 @@ template <> struct Call<Shape::TEXT_FRAC> {
 
 /* The calculator's name: the catalogue name without the "x" that ends its stem (sinx: sin,
  * mulx_sat: mul_sat), except where the stem is a conversion to fixed ("...tox": itox, xtox). */
-std::string short_name(const std::string &name)
-{
-    const std::size_t end = std::min(name.find('_'), name.size());
-    const std::string stem = name.substr(0, end);
-    if (stem.size() > 1 && stem.back() == 'x' && (stem.size() < 3 || stem.compare(stem.size() - 3, 3, "tox") != 0))
-        return stem.substr(0, stem.size() - 1) + name.substr(end);
-    return name;
-}
+using qvtool::short_name;
 
 } // namespace
 
@@ -437,9 +411,13 @@ const std::vector<Func> &functions()
 {
     static const std::vector<Func> table = [] {
         std::vector<Func> t;
-#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal)                                   \
-    t.push_back(Func{#name, short_name(#name), Shape::shape, Domain::domain, #counterpart, goal,    \
-                     &Call<Shape::shape>::eval<qv_##name>, reference_of(#name)});
+        /* The references live as long as the table; a deque keeps their addresses. */
+        static std::deque<Reference> refs;
+#define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz)  \
+    refs.push_back(Reference{#name, summary_of(#name), qvref::reference.one, qvref::reference.two,     \
+                             std::strcmp(#accuracy, "exact") == 0});                                  \
+    t.push_back(Func{#name, short_name(#name), Shape::shape, Domain::domain, #counterpart, goal,        \
+                     &Call<Shape::shape>::eval<qv_##name>, &refs.back()});
 #include "catalogue.def"
         return t;
     }();

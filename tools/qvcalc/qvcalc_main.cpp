@@ -31,6 +31,12 @@ void fail(const std::string &message)
     std::exit(kExitBadInput);
 }
 
+std::string version_text()
+{
+    return format("%d.%d.%d, core interface level %d.%d", QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR,
+                  QUORVEL_VERSION_PATCH, static_cast<int>(qv_version), static_cast<int>(qv_minor));
+}
+
 std::string errno_text(int e)
 {
     switch (e) {
@@ -432,7 +438,7 @@ int run_calc(const Func &fn, const Options &opt)
 void print_help()
 {
     std::printf(
-        "qvcalc: calculator and accuracy explorer for quorvel %d.%d fixed-point arithmetic\n"
+        "qvcalc: calculator and accuracy explorer for quorvel fixed-point arithmetic (%s)\n"
         "\n"
         "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N[e|f]]\n"
         "      Calls FUNC once per argument (or pair of arguments) and prints the raw result, its\n"
@@ -480,7 +486,7 @@ void print_help()
         "  --svg FILE       write the sweep's error plot to FILE\n"
         "\n"
         "Functions (library names such as qv_sinx are accepted too):\n",
-        static_cast<int>(qv_version), static_cast<int>(qv_minor));
+        version_text().c_str());
     for (const Func &fn : functions())
         std::printf("  %-10s %-4s %s\n", fn.shortname.c_str(), fn.info().usage,
                     fn.ref != nullptr ? fn.ref->summary : "");
@@ -544,15 +550,7 @@ void print_function_help(const Func &fn)
         std::printf("  qvcalc has no reference for it: results are shown, not judged\n");
 }
 
-void print_version()
-{
-#ifdef QUORVEL_VERSION_MAJOR
-    std::printf("qvcalc for quorvel %d.%d.%d (core interface level %d.%d)\n", QUORVEL_VERSION_MAJOR,
-                QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH, static_cast<int>(qv_version), static_cast<int>(qv_minor));
-#else
-    std::printf("qvcalc for quorvel %d.%d\n", static_cast<int>(qv_version), static_cast<int>(qv_minor));
-#endif
-}
+void print_version() { std::printf("qvcalc for quorvel %s\n", version_text().c_str()); }
 
 int dispatch(int argc, char **argv)
 {
