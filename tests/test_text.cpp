@@ -585,28 +585,66 @@ TEST(FixedNotation, ErrorsWriteNothing)
     }
 }
 
-/* The largest accepted count, INT_MAX - 13: a text of 2^31 - 2 bytes and its NUL, filling
- * QV_XTOA_FIXED_BUFSIZE = INT_MAX bytes exactly for INT32_MIN at frac 0. The buffer ends where
- * an inaccessible page begins, so a byte written behind it stops the test. 64-bit hosts only;
- * the pages are mapped lazily, about 2 GB are written (well under a second). */
+/* A buffer of `size` bytes whose end is where an inaccessible page begins, so that a byte
+ * written behind it stops the test; mapped lazily (pages cost memory once written). data() is
+ * null where the host cannot map it. */
+class EdgeBuffer {
+public:
+    explicit EdgeBuffer(size_t size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        span_ = (size + page - 1) / page * page + page;
+        void *map = mmap(nullptr, span_, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED)
+            return;
+        map_ = static_cast<char *>(map);
+        if (mprotect(map_ + span_ - page, page, PROT_NONE) == 0)
+            str_ = map_ + span_ - page - size;
+    }
+    ~EdgeBuffer()
+    {
+        if (map_)
+            munmap(map_, span_);
+    }
+    EdgeBuffer(const EdgeBuffer &) = delete;
+    EdgeBuffer &operator=(const EdgeBuffer &) = delete;
+    char *data() const { return str_; }
+
+private:
+    char *map_ = nullptr, *str_ = nullptr;
+    size_t span_ = 0;
+};
+
+/* The index of the first byte of str[from, to) that is not '0', or SIZE_MAX. */
+size_t first_not_zero(const char *str, size_t from, size_t to)
+{
+    const std::string zeros(1 << 20, '0');
+    for (size_t at = from; at < to; at += zeros.size()) {
+        const size_t len = std::min(zeros.size(), to - at);
+        if (std::memcmp(str + at, zeros.data(), len) != 0)
+            for (size_t i = at;; ++i)
+                if (str[i] != '0')
+                    return i;
+    }
+    return SIZE_MAX;
+}
+
+/* The largest accepted counts, INT_MAX - 13 here and INT_MAX - 8 for qv_xtoa: texts of
+ * 2^31 - 2 bytes and their NUL, filling the QV_..._BUFSIZE = INT_MAX bytes exactly for
+ * INT32_MIN at frac 0; one count more is refused before anything is written. 64-bit hosts
+ * only; about 2 GB are written for each (about half a second). */
 TEST(FixedNotation, LargestCount)
 {
     if (sizeof(void *) < 8)
         GTEST_SKIP() << "a 2 GB buffer needs a 64-bit address space";
     constexpr int kDecimals = INT_MAX - 13;
-    const size_t size = static_cast<size_t>(QV_XTOA_FIXED_BUFSIZE(kDecimals));
-    ASSERT_EQ(size, static_cast<size_t>(INT_MAX));
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t span = (size + page - 1) / page * page;
-    void *map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (map == MAP_FAILED)
+    static_assert(QV_XTOA_FIXED_BUFSIZE(kDecimals) == INT_MAX);
+    const EdgeBuffer buf(static_cast<size_t>(INT_MAX) + 1);
+    char *const str = buf.data() ? buf.data() + 1 : nullptr;
+    if (!str)
         GTEST_SKIP() << "no 2 GB mapping here";
-    char *const base = static_cast<char *>(map);
-    ASSERT_EQ(mprotect(base + span, page, PROT_NONE), 0);
-    char *const str = base + span - size;
     str[-1] = 'g';
-
     errno = kErrnoSentinel;
     const int n = qv_xtoa_fixed(str, kMin, 0, kDecimals);
     EXPECT_EQ(errno, kErrnoSentinel);
@@ -614,21 +652,39 @@ TEST(FixedNotation, LargestCount)
     EXPECT_EQ(std::string(str, 12), "-2147483648.");
     EXPECT_EQ(str[-1], 'g');
     EXPECT_EQ(str[n], '\0');
-    const std::string zeros(1 << 20, '0');
-    size_t bad = SIZE_MAX;
-    for (size_t at = 12; at < static_cast<size_t>(n) && bad == SIZE_MAX; at += zeros.size()) {
-        const size_t len = std::min(zeros.size(), static_cast<size_t>(n) - at);
-        if (std::memcmp(str + at, zeros.data(), len) != 0)
-            bad = at;
-    }
-    EXPECT_EQ(bad, SIZE_MAX) << "a decimal other than 0 in the block at " << bad;
-    /* one count more is refused before anything is written */
-    errno = kErrnoSentinel;
+    EXPECT_EQ(first_not_zero(str, 12, static_cast<size_t>(n)), SIZE_MAX);
     str[0] = 'g';
+    errno = kErrnoSentinel;
     EXPECT_EQ(qv_xtoa_fixed(str, kMin, 0, kDecimals + 1), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(str[0], 'g');
-    munmap(map, span + page);
+}
+
+TEST(ScientificText, LargestCount)
+{
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "a 2 GB buffer needs a 64-bit address space";
+    constexpr int kDigits = INT_MAX - 8;
+    static_assert(QV_XTOA_BUFSIZE(kDigits) == INT_MAX);
+    const EdgeBuffer buf(static_cast<size_t>(INT_MAX) + 1);
+    char *const str = buf.data() ? buf.data() + 1 : nullptr;
+    if (!str)
+        GTEST_SKIP() << "no 2 GB mapping here";
+    str[-1] = 'g';
+    errno = kErrnoSentinel;
+    const int n = qv_xtoa(str, kMin, 0, kDigits);
+    EXPECT_EQ(errno, kErrnoSentinel);
+    ASSERT_EQ(n, INT_MAX - 1);
+    EXPECT_EQ(std::string(str, 12), "-2.147483648");
+    EXPECT_EQ(std::string(str + n - 4, 4), "e+09");
+    EXPECT_EQ(str[-1], 'g');
+    EXPECT_EQ(str[n], '\0');
+    EXPECT_EQ(first_not_zero(str, 12, static_cast<size_t>(n) - 4), SIZE_MAX);
+    str[0] = 'g';
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_xtoa(str, kMin, 0, kDigits + 1), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(str[0], 'g');
 }
 
 /* Random values at every frac and 0..40 decimals, and the ties: an odd x at frac f has exactly
@@ -680,6 +736,8 @@ TEST(DecimalParse, Table)
         {"1e", 0, {1, 0, 1}},
         {"1e+", 0, {1, 0, 1}},
         {"1e-x", 0, {1, 0, 1}},
+        {"1e:", 0, {1, 0, 1}},  /* ':' follows '9': not a digit */
+        {"1e+:", 0, {1, 0, 1}},
         {"1.5e", 1, {3, 0, 3}},
         {"1..2", 0, {1, 0, 2}},
         {"1.2.3", 4, {19, 0, 3}},
