@@ -305,10 +305,9 @@ class Worker:
         rc, out = run(["ctest", "--test-dir", self.build, "-N"])
         names = re.findall(r"Test\s+#\d+: (\S+)", out)
         self.tests = [t for t in names if re.fullmatch(self.args.tests, t)]
-        # the unit test programs are targets of their own name; the rest build with "all"
+        # the unit test programs are targets of their own name, the digest is qv_digest; the
+        # table check regenerates from the sources and needs no build
         self.targets = [t for t in self.tests if t.startswith("test_")] + ["qv_digest"]
-        if any(not (t.startswith("test_") or t == "digest") for t in self.tests):
-            self.targets = ["all"]
         rc, out = self.build_targets()
         if rc:
             raise RuntimeError("baseline build failed:\n" + out[-4000:])
@@ -464,7 +463,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=120, help="seconds per test program")
     ap.add_argument("--work", default="build-mutate", help="work directory under the tree")
     ap.add_argument("--table-share", type=float, default=0.1, help="share of table words")
-    ap.add_argument("--tests", default=r"test_\w+|digest|.*tables.*|.*regen.*",
+    ap.add_argument("--tests", default=r"test_\w+|digest|generated_tables",
                     help="regex (full match) of the ctest names run on each mutant")
     ap.add_argument("--only", default="", help="regex: mutants whose file and line match")
     ap.add_argument("--dry-run", action="store_true", help="list the sampled mutants only")
