@@ -6,9 +6,15 @@
  * 2 and exactly one line on stderr, "qvcalc: ..."; a crash, a sanitizer report (exit status 86
  * or 87 here), any other status or a hang is a fault. qvcalc is run as a child process rather
  * than linked in because it leaves through exit() on bad input; this also keeps the harness
- * independent of how its sources are split. Arguments that write files (--svg, --svg-dir) or
- * start long computations (report, --points, exhaustive sweeps) are replaced by a harmless
- * option first. */
+ * independent of how its sources are split. Arguments that start long computations (report,
+ * --points, --grid, --pairs, exhaustive sweeps) are replaced by a harmless option first.
+ *
+ * Files: the value of --svg and --svg-dir becomes a path in a private temporary directory, so the
+ * plot writers run; the value of --bounds and --cache is written to a file there and replaced by
+ * its path, so that fuzzed bounds and cache rows are read; report --exhaustive runs from the cache
+ * alone (--cached-only --samples 0). An argument "@stdin:TEXT" is removed and TEXT becomes the
+ * standard input, for the line mode "qvcalc -", whose bad lines are one "qvcalc: line N:" line
+ * each. Exit status 3 (a stated bound broken) comes with one stderr line. */
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cerrno>
@@ -34,14 +40,83 @@ constexpr int kTimeoutMs = 20000;
 
 bool banned(const std::string &a)
 {
-    static const char *const kBanned[] = {"report", "--svg", "--svg-dir", "--points", "--all",
-                                          "--exhaustive"};
+    static const char *const kBanned[] = {"--points", "--all", "--grid", "--pairs", "--samples", "--threads"};
     for (const char *b : kBanned) {
         const std::size_t n = std::strlen(b);
         if (a.compare(0, n, b) == 0 && (a.size() == n || a[n] == '='))
             return true;
     }
     return false;
+}
+
+/* A private directory for the files of every run, made once. */
+const std::string &scratch()
+{
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/fuzz_qvcalc.XXXXXX";
+        if (mkdtemp(tmpl) == nullptr)
+            std::abort();
+        return std::string(tmpl);
+    }();
+    return dir;
+}
+
+std::string write_scratch(const std::string &name, const std::string &content)
+{
+    const std::string path = scratch() + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (f == nullptr || std::fwrite(content.data(), 1, content.size(), f) != content.size() || std::fclose(f) != 0)
+        std::abort();
+    return path;
+}
+
+/* Rewrites the file options as the header says; returns the standard input's text. */
+std::string prepare(std::vector<std::string> &args)
+{
+    std::string input;
+    std::vector<std::string> out;
+    bool exhaustive = false, report = false, cache = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (a.compare(0, 7, "@stdin:") == 0) {
+            input = a.substr(7);
+            continue;
+        }
+        const std::size_t eq = a.find('=');
+        const std::string name = a.compare(0, 2, "--") == 0 && eq != std::string::npos ? a.substr(0, eq) : a;
+        const bool attached = name.size() != a.size();
+        exhaustive = exhaustive || name == "--exhaustive";
+        report = report || a == "report";
+        if (name == "--svg" || name == "--svg-dir" || name == "--bounds" || name == "--cache") {
+            std::string value = attached ? a.substr(eq + 1) : i + 1 < args.size() ? args[++i] : "";
+            if (name == "--svg")
+                value = scratch() + "/plot.svg";
+            else if (name == "--svg-dir")
+                value = scratch() + "/plots";
+            else
+                value = write_scratch(name == "--bounds" ? "bounds" : "cache", value);
+            cache = cache || name == "--cache";
+            out.push_back(name);
+            out.push_back(value);
+            continue;
+        }
+        out.push_back(a);
+    }
+    /* The plain report takes seconds; the exhaustive one reads its rows from the cache alone. */
+    if (report && !exhaustive)
+        for (std::string &a : out)
+            if (a == "report")
+                a = "--log";
+    if (exhaustive) {
+        out.push_back("--cached-only");
+        out.push_back("--samples=0");
+        if (!cache) {
+            out.push_back("--cache");
+            out.push_back(write_scratch("cache", ""));
+        }
+    }
+    args = out;
+    return input;
 }
 
 [[noreturn]] void fault(const std::vector<std::string> &args, const char *why, int status,
@@ -75,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::string &a : args)
         if (banned(a))
             a = "--log";
+    const std::string input = prepare(args);
+    const std::string stdin_path = write_scratch("stdin", input);
+    bool line_mode = false;
+    for (const std::string &a : args)
+        line_mode = line_mode || a == "-";
 
     std::vector<char *> argv{const_cast<char *>(qvcalc)};
     for (std::string &a : args)
@@ -98,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, stdin_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, errpipe[1], 2);
     pid_t pid;
@@ -151,10 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (code == 0) {
         if (!err.empty())
             fault(args, "success with text on stderr", code, err);
-    } else if (code == 2) {
+    } else if (code == 2 || code == 3) {
         const bool one_line = err.size() > 8 && err.compare(0, 8, "qvcalc: ") == 0 &&
                               err.find('\n') == err.size() - 1;
-        if (!one_line)
+        /* The line mode: one numbered line per bad input line. */
+        bool numbered = line_mode && code == 2 && !err.empty() && err.back() == '\n';
+        for (std::size_t at = 0; numbered && at < err.size(); at = err.find('\n', at) + 1)
+            numbered = err.compare(at, 13, "qvcalc: line ") == 0;
+        if (!one_line && !numbered)
             fault(args, "rejected without exactly one 'qvcalc: ' line on stderr", code, err);
     } else {
         fault(args, "exit status other than 0 and 2", code, err);

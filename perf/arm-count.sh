@@ -68,4 +68,5 @@ if [ -n "$thumb" ]; then
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 python3 "$here/arm_count_table.py" "${runs[@]}" --sources "$root/src" \
+  --archive "$build/libquorvel.a" --includes "$root/src:$build/include" \
   --build-type "${build_type:-none}" "${table_args[@]}"

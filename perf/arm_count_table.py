@@ -10,6 +10,8 @@ Usage: arm_count_table.py --run NAME=DRIVER_OUT,MARKS [--run ...] --sizes NAME=S
              build's shared object) or thumb
   --sizes    `size -A` and `nm -S -C` of a shared object (shared or thumb)
   --sources  the library sources, whose banner sections name the families of the size table
+  --archive  libquorvel.a of the ARM build, with --includes DIR:DIR (quorvel.h and
+             quorvel_version.h): links the three static programs of the static-link table
   --check    exit 1 when a count of the shared object or of o2 exceeds its catalogue goal, or a
              thumb count exceeds the shared one by more than THUMB_SLACK
   --write    replace the "## ARM instruction counts" section of DOC with the tables
@@ -20,6 +22,7 @@ Prints the section.
 import math
 import os
 import re
+import subprocess
 import sys
 
 HEADING = "## ARM instruction counts"
@@ -40,7 +43,7 @@ DOMAINS = {
 
 def parse_args(argv):
     opts = {"run": {}, "sizes": {}, "sources": None, "build_type": "unknown", "check": False,
-            "write": None, "svg": None}
+            "write": None, "svg": None, "archive": None, "includes": ""}
     i = 0
     while i < len(argv):
         a = argv[i]
@@ -52,8 +55,8 @@ def parse_args(argv):
         if a in ("--run", "--sizes"):
             name, files = val.split("=", 1)
             opts[a[2:]][name] = files.split(",")
-        elif a == "--sources":
-            opts["sources"] = val
+        elif a in ("--sources", "--archive", "--includes"):
+            opts[a[2:]] = val
         elif a == "--build-type":
             opts["build_type"] = val or "none"
         elif a == "--write":
@@ -126,6 +129,9 @@ def read_sizes(size_file, symbol_file):
 
 
 SHARED_KERNELS = "Kernels shared by families (src/detail)"
+# The families' sources in the order of the header; a source not listed comes after them.
+SOURCE_ORDER = ["arith", "divide", "saturate", "float", "roots", "exp", "log", "pow", "trig",
+                "angles", "text_int", "text_xtoa", "text_fixed", "text_parse"]
 
 
 def families(src_dir):
@@ -134,9 +140,10 @@ def families(src_dir):
     src/detail, whose out-of-line kernels and tables several families use, are one more."""
     banners, lines = [], {}
     detail = os.path.join(src_dir, "detail")
-    for fn in sorted(os.listdir(src_dir)):
-        if not fn.endswith(".cpp"):
-            continue
+    def rank(fn):
+        stem = fn[:-len(".cpp")]
+        return (SOURCE_ORDER.index(stem) if stem in SOURCE_ORDER else len(SOURCE_ORDER), fn)
+    for fn in sorted((f for f in os.listdir(src_dir) if f.endswith(".cpp")), key=rank):
         text = open(os.path.join(src_dir, fn)).read().splitlines()
         lines[fn] = text
         found = [(fn, i, text[i + 1].lstrip(" *").strip()) for i in range(len(text) - 2)
@@ -199,6 +206,82 @@ def size_table(sizes, src_dir):
         out.append(f"| {k} | " + " | ".join(str(per[n][0].get(k, 0)) for n in names) + " |")
     out.append("| **.text + .rodata** | " + " | ".join(f"**{per[n][1]}**" for n in names) + " |")
     return out, per
+
+
+# The static programs of the static-link table: what each calls.
+STATIC_PROGRAMS = [
+    ("sine only", "qv_sinx", "return qv_sinx(x, 16) & 1;"),
+    ("square root only", "qv_sqrtx", "return qv_sqrtx(x, 16) & 1;"),
+    ("the text functions only", "qv_itoa, qv_xtoa, qv_xtoa_fixed, qv_atox",
+     "char b[48]; qv_itoa(b, x); qv_xtoa(b, x, 16, 6); qv_xtoa_fixed(b, x, 16, 6); "
+     "return qv_atox(b, 0, 16) & 1;"),
+    ("a set of 13 math functions", "qv_sinx, qv_cosx, qv_expx, qv_logx, qv_sqrtx, qv_powx, "
+     "qv_atan2x, qv_atanx, qv_asinx, qv_tanx, qv_hypotx, qv_mulx, qv_divx",
+     "int32_t s = qv_sinx(x, 16) ^ qv_cosx(x, 16) ^ qv_expx(x, 16) ^ qv_logx(x, 16) ^ "
+     "qv_sqrtx(x, 16) ^ qv_powx(x, 16, x, 16) ^ qv_atan2x(x, x, 16) ^ qv_atanx(x, 16) ^ "
+     "qv_asinx(x, 16) ^ qv_tanx(x, 16) ^ qv_hypotx(x, x) ^ qv_mulx(x, x, 16) ^ "
+     "qv_divx(x, x, 16); return s & 1;"),
+]
+# The most bytes the 13-function set may pull in (its row states the goal and whether it holds).
+STATIC_SET_GOAL = 6000
+
+
+def archive_bytes(map_file, archive):
+    """(bytes, members): the .text* and .rodata* input sections that the link map shows taken
+    from archive, summed, and the archive members they come from."""
+    name = os.path.basename(archive)
+    total, members = 0, set()
+    pending = None
+    for line in open(map_file):
+        if line.startswith("Discarded input sections"):
+            continue
+        m = re.match(r"^ (\.\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+        if not m and pending:
+            m2 = re.match(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+            if m2:
+                m = (pending,) + m2.groups()
+        elif m:
+            m = m.groups()
+        pending = None
+        if not m:
+            m1 = re.match(r"^ (\.\S+)\s*$", line)
+            pending = m1.group(1) if m1 else None
+            continue
+        sec, _addr, size, origin = m
+        mm = re.search(re.escape(name) + r"\(([^)]*)\)", origin)
+        if mm and sec.startswith((".text", ".rodata")):
+            total += int(size, 16)
+            if int(size, 16):
+                members.add(re.sub(r"\.cpp\.o$|\.o$", "", mm.group(1)))
+    return total, sorted(members)
+
+
+def static_link_table(archive, includes):
+    """Markdown lines: four programs linked with the ARM libquorvel.a, the C driver and no
+    --gc-sections, and the library bytes each pulls in (link map)."""
+    work = os.path.join(os.path.dirname(os.path.abspath(archive)), "perf", "static-links")
+    os.makedirs(work, exist_ok=True)
+    out = ["| Program | Calls | Archive members linked | Library bytes (`.text + .rodata`) |",
+           "|---|---|---|---:|"]
+    for i, (label, calls, body) in enumerate(STATIC_PROGRAMS):
+        src = os.path.join(work, f"prog{i}.c")
+        exe = os.path.join(work, f"prog{i}")
+        with open(src, "w") as f:
+            f.write('#include "quorvel.h"\nint main(int argc, char **argv)\n{\n'
+                    "    (void)argv;\n    const int32_t x = argc << 16;\n"
+                    f"    {body}\n}}\n")
+        cmd = ["arm-linux-gnueabi-gcc", "-std=c99", "-O2", src, archive, "-o", exe,
+               f"-Wl,-Map={exe}.map"]
+        for d in includes.split(":"):
+            if d:
+                cmd[1:1] = ["-I", d]
+        subprocess.run(cmd, check=True)
+        size, members = archive_bytes(exe + ".map", archive)
+        if label.startswith("a set of 13"):
+            held = "within" if size <= STATIC_SET_GOAL else "over"
+            label += f" (goal {STATIC_SET_GOAL}: {held})"
+        out.append(f"| {label} | `{calls}` | {', '.join(members)} | {size} |")
+    return out
 
 
 def svg_chart(rows, path):
@@ -328,6 +411,14 @@ def main():
             "each family",
             "costs what its row above shows, and a user linking statically pays only for the "
             "families called.", ""]
+    if opts["archive"]:
+        out += ["The static archive has one member per family (compiled with `-ffunction-sections",
+                "-fdata-sections`), so a static program links only the families it calls and the",
+                "kernels they use, with no special linker flag. Four such programs for armel (the C",
+                "driver, no `--gc-sections`), and the bytes of the library each pulls in, from the",
+                "link map:", ""]
+        out += static_link_table(opts["archive"], opts["includes"])
+        out += [""]
     section = "\n".join(out)
     print(section, end="")
 

@@ -17,16 +17,6 @@ extern constexpr decltype(qv_acos_tab) qv::impl::acos_tab_rt = qv_acos_tab;
 
 extern "C" {
 
-uint64_t qv_angle_seg35(uint32_t table, uint32_t row, uint32_t h)
-{
-    return angle_seg35(table, row, h);
-}
-
-uint32_t qv_ratio32(uint32_t a, uint32_t b, uint32_t exact)
-{
-    return exact ? ratio32<true>(a, b) : ratio32<false>(a, b);
-}
-
 qv_fixed_t qv_atan2x(qv_fixed_t y, qv_fixed_t x, uint32_t frac)
 {
     return atan2x(y, x, frac);

@@ -13,16 +13,6 @@ alignas(16) extern constexpr decltype(qv_exp2_tab) qv::impl::exp2_tab_rt = qv_ex
 
 extern "C" {
 
-int32_t qv_exp2_eval(int64_t n, uint32_t f, uint32_t frac)
-{
-    return exp2_eval(n, f, frac);
-}
-
-int32_t qv_exp_core(int32_t x, uint32_t frac, int32_t k_int, uint32_t k_frac)
-{
-    return exp_core(x, frac, k_int, k_frac);
-}
-
 qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac)
 {
     return exp2x(x, frac);

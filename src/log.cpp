@@ -13,16 +13,6 @@ extern constexpr decltype(qv_log2_tab) qv::impl::log2_tab_rt = qv_log2_tab;
 
 extern "C" {
 
-uint32_t qv_log2_core(uint32_t w)
-{
-    return log2_poly(w);
-}
-
-int32_t qv_log_core(int32_t x, uint32_t frac, int32_t k, uint32_t kf)
-{
-    return log_core(x, frac, k, kf);
-}
-
 qv_fixed_t qv_log2x(qv_fixed_t x, uint32_t frac)
 {
     return log2x(x, frac);

@@ -13,16 +13,6 @@ extern constexpr decltype(qv_rsqrt_tab) qv::impl::rsqrt_tab_rt = qv_rsqrt_tab;
 
 extern "C" {
 
-uint32_t qv_rsqrt_core(uint32_t a, int32_t e, uint32_t steps)
-{
-    return rsqrt_core(a, e, steps);
-}
-
-uint32_t qv_sqrt64_round(uint64_t v)
-{
-    return sqrt64_round(v);
-}
-
 qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac)
 {
     return sqrtx(x, frac);

@@ -17,7 +17,7 @@ extern constexpr decltype(qv_pow10_tab) qv::impl::pow10_tab_rt = qv_pow10_tab;
 
 extern "C" {
 
-QV_ARM_CODE int qv_utoa32(char *str, uint32_t uval)
+int qv_utoa32(char *str, uint32_t uval)
 {
     return qv::impl::utoa32(str, uval);
 }

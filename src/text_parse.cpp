@@ -51,17 +51,25 @@ inline uint32_t word_bits(uint32_t a, uint32_t frac)
     return g;
 }
 
+/* A null text (EINVAL) or a count above 31 (EDOM): nothing is read, *end is the text. */
+[[gnu::noinline, gnu::cold]] int32_t fail_arguments(const char *str, char **end)
+{
+    if (end)
+        *end = const_cast<char *>(str);
+    return fail_errno(str ? EDOM : EINVAL, 0);
+}
+
 /* M = ip 2^frac + floor((g + 1) / 2) with the sign, or the saturated value and ERANGE when M
  * exceeds 2^31 - 1 (2^31 for a negative value). */
 [[gnu::noinline]] int32_t signed_result(uint32_t ip, uint32_t g, uint32_t frac, bool neg)
 {
     const uint32_t h = (g >> 1) + (g & 1u); /* at most 2^frac */
     const uint32_t lim = 0x7FFFFFFFu + (neg ? 1u : 0u);
-    if (ip <= (lim >> frac)) {
-        const uint32_t m = (ip << frac) + h; /* wraps only to 0, when the sum is 2^32 */
-        if (m >= h && m <= lim)
-            return static_cast<int32_t>(neg ? 0u - m : m);
-    }
+    uint32_t m;
+    /* ip << frac loses no bit below the limit's shift; the sum's carry (a sum of 2^32, which
+     * wraps to 0) and a sum above the limit are the two overflows left */
+    if (ip <= (lim >> frac) && !__builtin_add_overflow(ip << frac, h, &m) && m <= lim)
+        return static_cast<int32_t>(neg ? 0u - m : m);
     return fail_errno(ERANGE, neg ? INT32_MIN : INT32_MAX);
 }
 
@@ -177,11 +185,11 @@ extern "C" {
  * growing at 2^59, beyond the length of any text. */
 qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
 {
-    if (!str || frac >= 32) {
-        if (end)
-            *end = const_cast<char *>(str);
-        return fail_errno(str ? EDOM : EINVAL, 0);
-    }
+    /* two compares and branches, not a combined condition */
+    if (frac >= 32) [[unlikely]]
+        return fail_arguments(str, end);
+    if (!str) [[unlikely]]
+        return fail_arguments(str, end);
     const char *s = str;
     while (is_space(*s))
         ++s;
@@ -235,7 +243,7 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
     if (end)
         *end = const_cast<char *>(s);
     if (nint <= 9 && nfrac <= 9)
-        return signed_result(ip, word_bits(a0 * pow10_tab_rt[9 - nfrac], frac), frac, neg);
+        return signed_result(ip, word_bits(a0 * pow10_tab_rt[static_cast<std::size_t>(9 - nfrac)], frac), frac, neg);
     return parse_digits(d0, dot, len, nint, frac, neg);
 }
 

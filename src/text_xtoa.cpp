@@ -22,9 +22,8 @@ using std::strlen;
 namespace {
 
 /* The EINVAL exit of the text functions, out of line and cold so that each argument check is a
- * compare and a branch. In the instruction set of its caller qv_xtoa (QV_ARM_CODE), so that a
- * Thumb-1 build has no interworking stub between them. */
-QV_ARM_CODE [[gnu::noinline, gnu::cold]] int fail_einval()
+ * compare and a branch. */
+[[gnu::noinline, gnu::cold]] int fail_einval()
 {
     errno = EINVAL;
     return -1;
@@ -51,7 +50,7 @@ extern "C" {
  * or the "1" a carry left in the guard, behind which all shown digits are "0") and D[1] the
  * point. s <= ndigits + 1 keeps every write inside the text: D[0..ndigits + 1] is the mantissa,
  * and for ndigits = 0, D[1] is the exponent's "e" or the NUL. */
-QV_ARM_CODE [[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
+[[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
 {
     /* One unsigned test rejects a negative count and every count whose QV_XTOA_BUFSIZE,
      * ndigits + 8, is not an int: the text would be longer than an int can count. */

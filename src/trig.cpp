@@ -13,11 +13,6 @@ extern constexpr decltype(qv_sin_tab) qv::impl::sin_tab_rt = qv_sin_tab;
 
 extern "C" {
 
-int32_t qv_sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
-{
-    return sin_phase(mag, frac, phase);
-}
-
 qv_fixed_t qv_sinx(qv_fixed_t x, uint32_t frac)
 {
     return sinx(x, frac);

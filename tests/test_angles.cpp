@@ -61,10 +61,11 @@ long double acos_k(long double z)
     return z == 0 ? 0 : std::acos(1 - z) / std::sqrt(2 * z) - 1;
 }
 
-/* The bounds stated above each table in src/detail/angles.h (and printed by
- * tools/gen_angle_tables.py), checked on every segment at 4097 evenly spaced offsets, the
- * segment's end included, and 2000 random ones. The long double reference of the acos factor
- * loses a few bits next to z = 0 on a 64-bit long double only: its slack covers that. */
+/* The bounds of the tables (stated in each table's file under src/detail, with the worst error
+ * that tools/gen/gen_angle_tables.py measured), checked on every segment at 4097 evenly spaced
+ * offsets, the segment's end included, and 2000 random ones. The long double reference of the
+ * acos factor loses a few bits next to z = 0 on a 64-bit long double only: its slack covers
+ * that. */
 TEST(AngleTables, StatedErrorBounds)
 {
     const TableRule rules[] = {

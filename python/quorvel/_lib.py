@@ -192,7 +192,7 @@ class Function:
         """The call over arrays, always a Result (the scalar form too, as 0-d arrays).
 
         Text outputs: width bytes per element (at least what the call needs; by default just
-        that), the buffer filled with the byte fill first; raw_text=True gives the pair (the int32
+        that; a function is given the bytes needed and returns the width), the buffer filled with the byte fill first; raw_text=True gives the pair (the int32
         return values, the (n, width) uint8 buffer) instead of str. record: the (mant, shift) a record output starts with
         (default 0, 0), which the library leaves as it is where it reports an error."""
         arrays = []  # (array, name) per C input slot
@@ -226,7 +226,7 @@ class Function:
             in_ptr[k] = a.ctypes.data
         slots, results = [], {}
         for name, kind, optional in self.outputs:
-            on = name in wanted
+            on = name in wanted or not optional
             if kind == "text":
                 lengths = np.empty(n, np.int32)
                 slots += [lengths, None]  # the buffer once its width is known
@@ -246,13 +246,13 @@ class Function:
         out_ptr = (ctypes.c_void_p * len(slots))()
         for k, s in enumerate(slots):
             out_ptr[k] = None if s is None else s.ctypes.data
-        width = None if width is None else int(width)
         text_at = [where for kind, where in (r for r in results.values() if r) if kind == "text"]
         if text_at:
             need = self._call(n, in_ptr, steps, out_ptr, None, 0)
             if width is None:
                 width = need
-            elif width < need:
+            width = int(width(need) if callable(width) else width)
+            if width < need:
                 raise ValueError("qv_%s: texts need %d bytes, width is %d" % (self.name, need, width))
             if n * width > (1 << 30):
                 raise MemoryError("qv_%s: %d texts of %d bytes" % (self.name, n, width))

@@ -1,4 +1,4 @@
-/* The vectorised calls of the Python package: one array loop per catalogue row, expanded from the catalogue.
+/* The vectorised calls of the Python package: one array loop per row, expanded from the catalogue.
  * SPDX-License-Identifier: MIT
  *
  * Every row of catalogue.def becomes one function with the same C signature,
@@ -20,8 +20,9 @@
  *            rec (a qv_rdiv_t as two i32 inputs: mant, shift);
  *   outputs  name:type, type one of i32, f32, f64; text (two outputs: the int32 return values
  *            and a char buffer of width bytes per element); rec (two i32 outputs mant and
- *            shift, read as the record's first contents). A trailing "?" marks an output the caller may leave null (a null record
- *            is passed to the library then). The output named value is the result.
+ *            shift, read as the record's first contents). A trailing "?" marks an output the
+ *            caller may leave null (a null record is passed to the library then). The output
+ *            named value is the result.
  * For a shape with a text output, out[1] = null asks for the buffer width the elements need:
  * the function returns it and calls nothing. Every other call returns 0.
  *

@@ -130,21 +130,47 @@ def unary(fn, seed, nrandom=1200, as_bits=False):
     return h.h
 
 
-def scaled_sweep(fn, seed, divide):
+def scaled_sweep(fn, seed, divide, ovf=False):
+    """Edge pairs and 1500 random pairs at every count 0..130; the _ovf twins fold the flag and
+    the stored word where the others fold the result."""
     h, rng = Fnv(), Rng(seed)
     edges = edge_values()
     ei, ej = edges[0::5], edges[(1 if divide else 0)::5]
     call = q.functions[fn]
+
+    def fold(r):
+        h.records(*((r.overflow, r.value) if ovf else (r.value,)), errs(r.errno))
+
     for f in range(131):
         a, b = grid(ei, ej)
-        r = call.arrays((a, b, f))
-        h.records(r.value, errs(r.errno))
+        fold(call.arrays((a, b, f)))
         d = rng.next32(6 * 1500).reshape(1500, 6)
         a, b = Rng.spread_of(d[:, :3]), Rng.spread_of(d[:, 3:])
         if divide:
             b = np.where(b == 0, 3, b).astype(np.int32)
-        r = call.arrays((a, b, f))
-        h.records(r.value, errs(r.errno))
+        fold(call.arrays((a, b, f)))
+    if ovf and divide:
+        # A zero divisor once per count, its flag and word (no errno folded there).
+        r = call.arrays((5, 0, np.arange(131)))
+        h.records(r.overflow, r.value)
+    return h.h
+
+
+def ovf_pair_sweep(seed):
+    h, rng = Fnv(), Rng(seed)
+    xs = values(rng, 60)
+    a, b = grid(xs, xs)
+    add, sub = q.functions["addx_ovf"].arrays((a, b)), q.functions["subx_ovf"].arrays((a, b))
+    h.records(add.overflow, add.value, sub.overflow, sub.value, errs(add.errno | sub.errno))
+    return h.h
+
+
+def xtox_ovf(seed):
+    h, rng = Fnv(), Rng(seed)
+    xs = values(rng, 40)
+    fr, to, x = grid(fracs(), fracs(), xs)
+    r = q.functions["xtox_ovf"].arrays((x, fr, to))
+    h.records(r.overflow, r.value, errs(r.errno))
     return h.h
 
 
@@ -324,6 +350,18 @@ def text(fn, seed, places, width):
     return h.h
 
 
+def xtoa_short(seed):
+    """Every count and word in a buffer 8 bytes wider than the text needs, filled first."""
+    h, rng = Fnv(), Rng(seed)
+    f, x = grid(fracs(), values(rng, 600))
+    r = q.functions["xtoa_short"].arrays((x, f), width=lambda need: need + 8, fill=0xA5,
+                                         raw_text=True)
+    lengths, buf = r.value
+    h.records(lengths, errs(r.errno), buf)
+    null_call(h, -1)
+    return h.h
+
+
 def atox_texts(rng):
     texts = ["", " ", "+", "-", ".", "e5", "inf", "0x1p3", "1e", "1e+", "0e99999", "1e-400",
              "1e400", "-1e400", "2147483647.5", "-2147483648.5", "0.5", "-0.5"]
@@ -373,6 +411,10 @@ SECTIONS = [
     ("qv_addx_sat_subx_sat", lambda: pair_sweep(140, ("addx_sat", "subx_sat"))),
     ("qv_mulx_sat", lambda: scaled_sweep("mulx_sat", 8, False)),
     ("qv_divx_sat", lambda: scaled_sweep("divx_sat", 9, True)),
+    ("qv_addx_ovf_subx_ovf", lambda: ovf_pair_sweep(141)),
+    ("qv_mulx_ovf", lambda: scaled_sweep("mulx_ovf", 8, False, ovf=True)),
+    ("qv_divx_ovf", lambda: scaled_sweep("divx_ovf", 9, True, ovf=True)),
+    ("qv_xtox_ovf", lambda: xtox_ovf(6)),
     ("qv_invx", lambda: with_record("invx", 10)),
     ("qv_isqrtx", lambda: with_record("isqrtx", 11)),
     ("qv_rdivx", lambda: rdivx(12)),
@@ -400,8 +442,13 @@ SECTIONS = [
     ("qv_itoa", lambda: itoa(28)),
     ("qv_xtoa", lambda: text("xtoa", 29, list(range(13)) + [20], 40)),
     ("qv_xtoa_fixed", lambda: text("xtoa_fixed", 30, list(range(13)) + [20, 35], 64)),
+    ("qv_xtoa_short", lambda: xtoa_short(46)),
     ("qv_atox", lambda: atox(31)),
 ]
+# Sections of functions newer than some builds: replayed where the library has them.
+NEWER = {"qv_xtoa_short": "xtoa_short", "qv_addx_ovf_subx_ovf": "addx_ovf",
+         "qv_mulx_ovf": "mulx_ovf", "qv_divx_ovf": "divx_ovf", "qv_xtox_ovf": "xtox_ovf"}
+SECTIONS = [(n, f) for n, f in SECTIONS if n not in NEWER or NEWER[n] in q.functions]
 
 
 def xtox(seed):

@@ -12,6 +12,7 @@ cd "$prefix"
 env -u QUORVEL_SHIM PYTHONPATH="$prefix/$dir" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
 import os, sys, quorvel
 assert quorvel.__file__.startswith(sys.argv[1]), quorvel.__file__
-assert quorvel.sinx(51472, 16) == 46341 and repr(quorvel.Fixed(1.5, 16)) == "Fixed(\x271.50000\x27, 16)"
+x = quorvel.Fixed([1.5, -0.25], 16)
+assert quorvel.sinx(51472, 16) == 46341 and (eval(repr(x), vars(quorvel)).raw == x.raw).all()
 print("installed package imports from", os.path.dirname(quorvel.__file__))
 ' "$prefix"

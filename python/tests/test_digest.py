@@ -45,5 +45,5 @@ def test_total(digests):
         warnings.warn("sections not replayed through Python: " + " ".join(missing))
         pytest.skip("expected.txt has sections this replay lacks: " + " ".join(missing))
     assert set(digests) == set(replayed), "run with the section tests"
-    got = digest_replay.total([(n, digests[n]) for n in replayed])
+    got = digest_replay.total([(n, digests[n]) for n in EXPECTED if n != "total"])
     assert got == EXPECTED["total"]

@@ -178,3 +178,5 @@ def test_functions_as_methods():
     with pytest.raises(q.QuorvelError) as e:
         Fixed("1e400", 16)
     assert e.value.errname == "ERANGE"
+    t = Fixed(["1.5", "x", "1e400", " -2"], 16)
+    assert t.errno.tolist() == [0, 22, 34, 0] and t.raw.tolist() == [98304, 0, 0x7FFFFFFF, -131072]

@@ -93,14 +93,45 @@ def test_cases(name, args, value, err):
     assert np.asarray(wide.value).tolist() == [value] * 3 or value != value
 
 
+SHORT = [((49152, 16), "0.75"), ((1, 16), "0.00002"), ((7, 3), "0.9"), ((1, 2), "0.3"),
+         ((-629146, 16), "-9.6"), ((0, 5), "0"), ((I32MIN, 0), "-2147483648")]
+
+
+@pytest.mark.skipif("xtoa_short" not in q.functions, reason="the library has no qv_xtoa_short")
+def test_shortest_text():
+    """qv_xtoa_short's examples, its error, and Fixed's repr and text using it."""
+    for args, text in SHORT:
+        assert q.xtoa_short(*args) == text
+        assert repr(q.Fixed.from_raw(args[0], args[1])) == "Fixed(%r, %d)" % (text, args[1])
+    assert q.xtoa_short(np.array([1, 2]), 32).errno.tolist() == [EINVAL, EINVAL]
+
+
+# (function, arguments, stored word, flag): the overflow-reporting twins.
+OVF = [("addx_ovf", (I32MAX, 1), I32MIN, 1), ("addx_ovf", (1, 2), 3, 0),
+       ("subx_ovf", (I32MIN, 1), I32MAX, 1), ("subx_ovf", (-1, I32MAX), I32MIN, 0),
+       ("mulx_ovf", (13107200, 13107200, 16), -1673527296, 1),
+       ("mulx_ovf", (98304, 98304, 16), 147456, 0), ("divx_ovf", (5, 0, 16), I32MAX, 1),
+       ("divx_ovf", (I32MAX, 1, 16), -65536, 1), ("divx_ovf", (65536, 196608, 16), 21845, 0),
+       ("xtox_ovf", (1 << 16, 16, 31), I32MIN, 1), ("xtox_ovf", (I32MAX, 16, 0), 32768, 0)]
+
+
+@pytest.mark.skipif("addx_ovf" not in q.functions, reason="the library has no _ovf functions")
+@pytest.mark.parametrize("name,args,word,flag", OVF, ids=["%s%s" % (c[0], c[1]) for c in OVF])
+def test_overflow_flags(name, args, word, flag):
+    """Scalars give (word, flag); arrays a Result with the flag in overflow, the word the
+    wrapping twin's."""
+    assert q.functions[name](*args) == (word, flag)
+    r = q.functions[name].arrays(args)
+    assert (r.value, r.overflow, r.errno) == (word, flag, 0)
+    twin = q.functions[name[:-4]](*args)
+    assert twin == word
+
+
 def test_every_catalogue_row_is_a_function():
     """The rows of catalogue.def, read here independently, are exactly the package's functions,
     in order, each with the row's shape."""
-    root = os.path.dirname(os.environ["QVPY_DIGEST_EXPECTED"])
-    cat = [os.path.join(d, f) for d, _, fs in os.walk(os.path.join(root, "..", "..", "tools"))
-           for f in fs if f == "catalogue.def"]
-    assert len(cat) == 1
-    rows = re.findall(r"^QV_CATALOGUE_ROW\(\s*(\w+),\s*(\w+)", open(cat[0]).read(), re.M)
+    with open(os.environ["QVPY_CATALOGUE"]) as f:
+        rows = re.findall(r"^QV_CATALOGUE_ROW\(\s*(\w+),\s*(\w+)", f.read(), re.M)
     assert [(f.name, f.shape) for f in q.functions.values()] == rows
     for name in q.functions:
         assert getattr(q, name) is q.functions[name]

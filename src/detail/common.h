@@ -1,9 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /*
  * quorvel internals: the word helpers every family uses (high product words, leading zeros,
- * magnitude and sign, the 64-bit shift from halves), the EDOM exit, the release-build check and
- * the ARM-code marker of the digit kernels. C++ only, included by the library's sources and the
- * unit tests; nothing here is exported from the shared object (hidden visibility).
+ * magnitude and sign, the 64-bit shift from halves), the EDOM exit and the release-build
+ * check. C++ only, included by the library's sources and the unit tests; nothing here is exported from the shared object (hidden visibility).
  *
  * Every helper is constexpr, so that the families' computations built on them can run in
  * constant expressions; at run time they compile to the same instructions as plain inline code.
@@ -26,17 +25,6 @@ extern "C" void __assert_fail(const char *assertion, const char *file, unsigned 
     ((expr) ? static_cast<void>(0) : __assert_fail(#expr, __FILE__, __LINE__, __func__))
 #define QV_CHECK_AT(expr, file, function) \
     ((expr) ? static_cast<void>(0) : __assert_fail(#expr, file, __LINE__, function))
-
-/* The digit kernels (qv_div10 and the text functions that use it) are ARM code in Thumb-1
- * builds (ARMv4T/v5TE with -mthumb; the two instruction sets interwork). Thumb-1 has no
- * 32x32->64 multiply: there the reciprocal product of the division by ten becomes a long
- * shift-and-add sequence and the check's plain uval / 10 a call of __aeabi_uidiv in every
- * digit step, where ARM code has one umull for each. Thumb-2 and ARM builds are unchanged. */
-#if defined(__thumb__) && !defined(__thumb2__)
-#define QV_ARM_CODE __attribute__((target("arm")))
-#else
-#define QV_ARM_CODE
-#endif
 
 /* Low word of the 64-bit value hi:lo shifted right by k, 0 <= k <= 31. The bits the high word
  * lends are moved in two steps, (hi << 1) << (31 - k), so that no count reaches 32 (k = 0
@@ -78,15 +66,32 @@ constexpr uint32_t clz64(uint64_t v)
     return h ? clz32(h) : 32 + clz32(static_cast<uint32_t>(v));
 }
 
+/* 64-bit hosts (x86-64, AArch64) form the sign selections below with the sign mask m,
+ * (v ^ m) - m, so that they do not branch on the signs of random data; the 32-bit targets keep
+ * the test, which ARM's conditional execution makes the shorter code. */
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr bool kMaskSelect = true;
+#else
+constexpr bool kMaskSelect = false;
+#endif
+
 /* |x| as an unsigned value; the magnitude of INT32_MIN is 2^31. */
 constexpr uint32_t magnitude(int32_t x)
 {
+    if constexpr (kMaskSelect) {
+        const uint32_t m = static_cast<uint32_t>(x >> 31);
+        return (static_cast<uint32_t>(x) ^ m) - m;
+    }
     return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
 }
 
 /* r, negated modulo 2^32 when negative. */
 constexpr int32_t apply_sign(uint32_t r, bool negative)
 {
+    if constexpr (kMaskSelect) {
+        const uint32_t m = 0u - static_cast<uint32_t>(negative);
+        return static_cast<int32_t>((r ^ m) - m);
+    }
     return static_cast<int32_t>(negative ? 0u - r : r);
 }
 
@@ -121,6 +126,16 @@ constexpr const T &pick_table(const T &constant, const T &run_time)
         return constant;
     return run_time;
 }
+
+/* Kernels name their tables through QV_TABLE. Outside the library's own sources (quorvel.hpp
+ * evaluates the kernels in constant expressions) only the inline definition is named: the
+ * run-time copy is hidden inside the library, and an unoptimised caller would still emit its
+ * address in the branch that only runs at compile time. */
+#if defined(QUORVEL_BUILD)
+#define QV_TABLE(constant, run_time) ::qv::impl::pick_table(constant, run_time)
+#else
+#define QV_TABLE(constant, run_time) (constant)
+#endif
 
 } // namespace qv::impl
 

@@ -72,13 +72,13 @@ inline uint32_t qv_decimal_length(uint32_t uval)
 {
     const uint32_t u1 = uval | 1u;
     const uint32_t t = ((32u - static_cast<uint32_t>(__builtin_clz(u1))) * 1233u) >> 12;
-    return t + (u1 >= pick_table(qv_pow10_tab, pow10_tab_rt)[t] ? 1u : 0u);
+    return t + (u1 >= QV_TABLE(qv_pow10_tab, pow10_tab_rt)[t] ? 1u : 0u);
 }
 
 /* uval / 10, and uval % 10 in rm. 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 =
  * uval / 10 + uval / (10 * 2^34): the excess stays below 1/10 for every uval below 2^34, and its
  * floor qt is exactly uval / 10. rm = uval - 8 qt - 2 qt. */
-QV_ARM_CODE inline uint32_t qv_div10(uint32_t uval, uint32_t &rm)
+inline uint32_t qv_div10(uint32_t uval, uint32_t &rm)
 {
     const uint64_t prod = static_cast<uint64_t>(uval) * 0xCCCCCCCDu;
     const uint32_t qt = static_cast<uint32_t>(prod >> 35);
@@ -90,7 +90,7 @@ QV_ARM_CODE inline uint32_t qv_div10(uint32_t uval, uint32_t &rm)
 /* The digit count n comes first, so the digits are written once, least significant first, from
  * str + n - 1 down to str: no reversal pass. One digit per step through qv_div10, whose check
  * runs for every digit. The loop runs at least once: 0 gives "0". */
-QV_ARM_CODE inline int utoa32(char *str, uint32_t uval)
+inline int utoa32(char *str, uint32_t uval)
 {
     const uint32_t n = qv_decimal_length(uval); /* 1 to 10 digits */
     str[n] = '\0';

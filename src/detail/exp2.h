@@ -21,7 +21,8 @@
  *   c3 = c0 * 0.8977440352 (16 times the fitted cubic coefficient 0.0561090022; the Taylor
  *        value would be 0.0555041).
  * The cubic stays within 3 units of 2^31 2^(f/2^32) and never decreases in f, also across
- * segment boundaries. */
+ * segment boundaries. The rows are written by tools/gen/gen_exp2_table.py (exp2_tab.inc states
+ * the fit and the bound it measured). */
 alignas(16) inline constexpr std::array<std::array<std::uint32_t, 4>, 32> qv_exp2_tab = {{
 #include "exp2_tab.inc"
 }};
@@ -74,7 +75,7 @@ constexpr void load_word_pair(const std::array<uint32_t, 4> &row, unsigned i, ui
  * exp2_mant computes m, exp2_scale the scaling. */
 constexpr uint32_t exp2_mant(uint32_t f)
 {
-    const std::array<uint32_t, 4> &row = pick_table(qv_exp2_tab, exp2_tab_rt)[f >> 27];
+    const std::array<uint32_t, 4> &row = QV_TABLE(qv_exp2_tab, exp2_tab_rt)[f >> 27];
     uint32_t c[4];
     load_word_pair(row, 0, c[0], c[1]);
     load_word_pair(row, 2, c[2], c[3]);

@@ -17,7 +17,8 @@
  *   c0 ~ 2^32 log2 a          (to 2 units; row 0 holds 2),
  *   c1 ~ 2^32 / (2 a ln 2),   c2 ~ 2^32 / (2 a^2 ln 2),   c3 ~ 2^33 / (3 a^3 ln 2),
  *   c4 ~ 2^32 / (2 a^4 ln 2)  (0.885 .. 0.938 of it: it absorbs the neglected terms).
- * r, half of the polynomial, is within 3 units of 2^31 log2(1 + w/2^32). */
+ * r, half of the polynomial, is within 3 units of 2^31 log2(1 + w/2^32). The rows are written
+ * by tools/gen/gen_log2_table.py (log2_tab.inc states the fit and the bound it measured). */
 inline constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_log2_tab = {{
 #include "log2_tab.inc"
 }};
@@ -48,7 +49,7 @@ namespace qv::impl {
  * comes out as 2^-31) to 2^31, and never decreases over w that are multiples of 4. */
 [[gnu::always_inline]] constexpr uint32_t log2_poly(uint32_t w)
 {
-    const std::array<uint32_t, 5> &c = pick_table(qv_log2_tab, log2_tab_rt)[w >> 28];
+    const std::array<uint32_t, 5> &c = QV_TABLE(qv_log2_tab, log2_tab_rt)[w >> 28];
     const uint32_t u = w << 4;
     const uint32_t u2 = hi(u, u);
     const uint32_t u3 = hi(u, u2);

@@ -90,7 +90,7 @@ namespace qv::impl {
  * Checked for every d from 2^31 to 2^32 - 1 (tests/test_divx.cpp, offline run). */
 constexpr uint32_t recip_word(uint32_t d)
 {
-    const uint32_t y0 = pick_table(qv_recip_tab, recip_tab_rt)[(d >> 23) & 0xFFu] + 256u;
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_rt)[(d >> 23) & 0xFFu] + 256u;
     const uint32_t y1 = (y0 << 23) - hi(d, (y0 * y0) << 14) - 1u;
     const uint64_t e = (uint64_t{1} << 62) - static_cast<uint64_t>(y1) * d;
     const uint32_t e1 = static_cast<uint32_t>(e >> 14);
@@ -128,16 +128,42 @@ constexpr uint32_t div_word(uint32_t u1, uint32_t u0, uint32_t d, uint32_t v)
     return q1;
 }
 
+#if defined(__x86_64__) || defined(__aarch64__)
+/* floor((n1 2^32 + n0) / d) for n1 < d (the quotient fits a word) on a host with a hardware
+ * divider: x86-64's divl divides edx:eax by a word in one instruction, AArch64 divides the 64-bit
+ * value (udiv). The same word as div_word's, which the 32-bit targets keep. */
+inline uint32_t hardware_divide(uint32_t n1, uint32_t n0, uint32_t d)
+{
+#if defined(__x86_64__)
+    uint32_t q, r;
+    __asm__("divl %[d]" : "=a"(q), "=d"(r) : "a"(n0), "d"(n1), [d] "rm"(d) : "cc");
+    return q;
+#else
+    return static_cast<uint32_t>(((static_cast<uint64_t>(n1) << 32) | n0) / d);
+#endif
+}
+#endif
+
 /* a 2^frac / b rounded half away from zero: |q| = floor((|a| 2^frac + floor(|b| / 2)) / |b|)
  * with the sign of a b, low 32 bits. For counts 0..31 the numerator N = n1 2^32 + n0 is exact
  * in 64 bits; when n1 < |b| the quotient fits a word and one word division gives it, with the
- * divisor and N shifted left by clz|b| (N 2^s < |b| 2^(32 + s) <= 2^64: no bit is lost). */
+ * divisor and N shifted left by clz|b| (N 2^s < |b| 2^(32 + s) <= 2^64: no bit is lost), or by
+ * the hardware divider of a 64-bit host. */
 constexpr int32_t divx(int32_t a, int32_t b, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
         return divx_wide(a, b, frac);
     const uint32_t ua = magnitude(a);
     const uint32_t ub = magnitude(b);
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (!std::is_constant_evaluated()) {
+        const uint64_t hn = (static_cast<uint64_t>(ua) << frac) + (ub >> 1);
+        if (static_cast<uint32_t>(hn >> 32) >= ub) [[unlikely]]
+            return divx_wide(a, b, frac);
+        return apply_sign(hardware_divide(static_cast<uint32_t>(hn >> 32), static_cast<uint32_t>(hn), ub),
+                          (a ^ b) < 0);
+    }
+#endif
     const uint64_t n = ((static_cast<uint64_t>((ua >> 1) >> (31 - frac)) << 32) | (ua << frac)) +
                        (ub >> 1);
     const uint32_t n1 = static_cast<uint32_t>(n >> 32);
@@ -159,7 +185,7 @@ constexpr int32_t divx(int32_t a, int32_t b, uint32_t frac)
 constexpr uint32_t recip_y2(uint32_t c)
 {
     const uint32_t i = (c >> 23) & 0xFFu;
-    const uint32_t y0 = pick_table(qv_recip_tab, recip_tab_rt)[i] + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_rt)[i] + 256u + (i == 0 ? 1u : 0u);
     const uint32_t q0 = (y0 * y0) << 13;
     const uint32_t y1 = (y0 << 23) - q31(c, q0);
     return 2u * y1 - q31(c, q31(y1, y1));
@@ -220,7 +246,7 @@ template <bool Exact> constexpr uint32_t ratio32(uint32_t a, uint32_t b)
     const uint32_t c = b << d;
     const uint32_t n = a << d;
     const uint32_t i = (c >> 23) & 0xFFu;
-    const uint32_t y0 = pick_table(qv_recip_tab, recip_tab_local)[i] + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_local)[i] + 256u + (i == 0 ? 1u : 0u);
     const uint32_t y1 = (y0 << 23) - q31(c, (y0 * y0) << 13);
     const uint32_t y2 = 2u * y1 - q31(c, q31(y1, y1));
     if (!Exact) {

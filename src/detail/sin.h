@@ -17,7 +17,8 @@
  *   c0 ~ sin(theta_i) 2^32 (row 0 holds 1), c1 ~ (pi/4) cos(theta_i) 2^32,
  *   c2 ~ -(pi^2/32) sin(theta_i) 2^32 (row 0: small positive), c3 ~ (pi^3/48) cos(theta_i) 2^32,
  *   c4 ~ (pi^4/192) sin(theta_i) 2^32; the fit moves their low digits.
- * Polynomial error below 0.53 units of 2^-31. */
+ * Polynomial error below 0.53 units of 2^-31. The rows are written by tools/gen/gen_sin_table.py
+ * (sin_tab.inc states the fit and the bounds it measured). */
 inline constexpr std::array<std::array<std::uint32_t, 5>, 16> qv_sin_tab = {{
 #include "sin_tab.inc"
 }};
@@ -84,7 +85,7 @@ constexpr int32_t sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
         QV_CHECK_AT(0, "src/quorvel.cpp", "qv_sin_phase");
     }
 
-    const auto &c = pick_table(qv_sin_tab, sin_tab_rt)[i];
+    const auto &c = QV_TABLE(qv_sin_tab, sin_tab_rt)[i];
     const uint32_t h2 = hi(h, h);
     const uint32_t h3 = hi(h, h2);
     const uint32_t h4 = hi(h2, h2);

@@ -18,7 +18,7 @@ step, and every table that says something per function by name in step with its 
   - qvcalc's summaries (kSummaries): one per row;
   - the every-input engine: kUnaryRefs holds exactly the rows with accuracy "every" (each of a
     one-argument shape), kPairFns those with "pairs", binary_functions() samplers exactly the
-    rows with "samples";
+    rows with "samples" or "pairs";
   - check_reference.py's mpmath values: exactly the rows with accuracy "every";
   - tests/accuracy_bounds.txt: bounds of rows with accuracy "every" only;
   - the digest: one section per digest column value (plus the data words' section), each row's
@@ -162,7 +162,7 @@ def main():
     samplers = {s.split(" ")[0] for s in re.findall(r'^        \{"([\w ()]+)", "',
                                                      block(engine, "const std::vector<Binary> &binary_functions()", "\n}\n"), re.M)}
     compare(faults, "qvcalc_exhaustive.cpp binary_functions()", samplers,
-            {short_name(n) for n in with_accuracy("samples")})
+            {short_name(n) for n in with_accuracy("samples") | with_accuracy("pairs")})
 
     # check_reference.py and the bounds file.
     truth = set(re.findall(r'^\s+"(\w+)": lambda', block(read(root, "tools/check/check_reference.py"), "def truth(", "}[fn]"), re.M))

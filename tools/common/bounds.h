@@ -10,7 +10,9 @@
 #ifndef QUORVEL_TOOL_BOUNDS_H
 #define QUORVEL_TOOL_BOUNDS_H
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,18 +26,63 @@ struct Bound {
     double min = 0, max = 0;
 };
 
+/* The path for a one-line message: anything but printable ASCII as \xNN. */
+inline std::string bounds_path_text(const std::string &path)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7f) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 /* Appends the bounds of the file to *out; false with a message naming the line on a malformed
- * one or an unreadable file. */
+ * one, and on a file that cannot be read (missing, a directory, /proc/self/mem: a read error),
+ * has a line longer than any bound, or holds no bound: read as empty, the check would pass on
+ * nothing. */
 inline bool read_bounds(const std::string &path, std::vector<Bound> *out, std::string *error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read " + path;
+    const std::string where = bounds_path_text(path);
+    std::FILE *in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) {
+        *error = std::string("cannot read '").append(where).append("': ").append(std::strerror(errno));
         return false;
     }
-    std::string line;
+    std::vector<std::string> lines;
+    std::string text;
+    bool ok = true;
+    for (int c; ok && (c = std::getc(in)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(text);
+            text.clear();
+        } else if (text.size() >= 4096) {
+            *error = std::string("'").append(where).append("' line ").append(std::to_string(lines.size() + 1));
+            error->append(" is longer than any bound");
+            ok = false;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    if (ok && std::ferror(in)) {
+        *error = std::string("cannot read '").append(where).append("': ").append(std::strerror(errno));
+        ok = false;
+    }
+    std::fclose(in);
+    if (!ok)
+        return false;
+    if (!text.empty())
+        lines.push_back(text);
+    const std::size_t before = out->size();
     int n = 0;
-    while (std::getline(in, line)) {
+    for (std::string line : lines) {
         ++n;
         line = line.substr(0, line.find('#'));
         std::istringstream words(line);
@@ -46,23 +93,23 @@ inline bool read_bounds(const std::string &path, std::vector<Bound> *out, std::s
         std::string rest;
         if (!(words >> fracs >> m >> b.min >> b.max) || (words >> rest) ||
             (m != "err" && m != "floor" && m != "trunc" && m != "scaled") || b.min > b.max) {
-            *error = path + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc|scaled min max\"";
+            *error = where + ":" + std::to_string(n) + ": expected \"function fracs err|floor|trunc|scaled min max\"";
             return false;
         }
         unsigned lo = 0, hi = 0;
         char dash = 0;
         std::istringstream fr(fracs);
         if (!(fr >> lo)) {
-            *error = path + ":" + std::to_string(n) + ": bad fraction counts '" + fracs + "'";
+            *error = where + ":" + std::to_string(n) + ": bad fraction counts '" + bounds_path_text(fracs) + "'";
             return false;
         }
         hi = lo;
         if (fr >> dash && !(dash == '-' && fr >> hi)) {
-            *error = path + ":" + std::to_string(n) + ": bad fraction counts '" + fracs + "'";
+            *error = where + ":" + std::to_string(n) + ": bad fraction counts '" + bounds_path_text(fracs) + "'";
             return false;
         }
         if (lo > hi || hi > 31) {
-            *error = path + ":" + std::to_string(n) + ": fraction counts out of 0..31";
+            *error = where + ":" + std::to_string(n) + ": fraction counts out of 0..31";
             return false;
         }
         b.fn = fn;
@@ -70,6 +117,10 @@ inline bool read_bounds(const std::string &path, std::vector<Bound> *out, std::s
         b.frac_hi = hi;
         b.measure = m;
         out->push_back(b);
+    }
+    if (out->size() == before) {
+        *error = std::string("'").append(where).append("' holds no bound");
+        return false;
     }
     return true;
 }

@@ -57,7 +57,7 @@ std::string value_text(ld v);
 enum class Shape {
     X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
-    X_FRAC_N_TO_TEXT, TEXT_FRAC,
+    X_FRAC_N_TO_TEXT, X_FRAC_TO_TEXT, TEXT_FRAC, X_X_OVF, X_Y_SCALE_OVF, X_FRAC_FRAC_OVF,
 };
 enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, quotient, power };
 
@@ -84,6 +84,7 @@ struct Ctx {
     unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
     int digits = 5;   /* digits after the point in the decimal text */
     bool plain = false; /* results in plain notation (qv_xtoa_fixed): -d ending in "f" */
+    bool shortest = true; /* no -d given: results as the shortest text that reads back */
 };
 
 struct Input {
@@ -104,6 +105,7 @@ struct Outcome {
     ld exact = 0;           /* the true value, NaN where it is undefined */
     bool judged = true;     /* false: qvcalc has no reference for this function */
     bool divided_by_zero = false;
+    int flag = -1;          /* the _ovf functions: what they returned (1: wrapped) */
 };
 
 /* What qvcalc judges a function by, from its catalogue row (reference and accuracy columns), with
@@ -173,6 +175,11 @@ struct Options {
     long long pairs = 0; /* sweep atan2|hypot --pairs N */
     bool pairs_given = false;
     unsigned threads = 0;
+    /* Formulas (qvcalc_formula_cli.cpp): steps, the float side, heat maps. */
+    bool trace = false, use_float = false, grid_given = false;
+    long grid = 128;
+    std::string yfrom, yto;
+    bool yfrom_given = false, yto_given = false;
 };
 
 /* Takes a sweep: one varying fixed argument, a reference, not exact by construction. */
@@ -185,15 +192,34 @@ extern const char *const kExactFunctions;
  * cannot be written. */
 bool report_plots(const Options &opt, std::string *links);
 int run_sweep_all(const Options &opt);
+/* A domain's raw range at frac f, whether it is spread in log, and n points over [lo, hi]. */
+void domain_raw(Domain d, unsigned f, int32_t *lo, int32_t *hi);
+bool domain_geometric(Domain d, unsigned f);
+std::vector<int32_t> spread_points(int32_t lo, int32_t hi, long n, bool geometric);
+
+/* ---- Formulas (qvcalc_formula_cli.cpp) ---------------------------------------------------------- */
+
+/* qvcalc 'FORMULA' [NAME=VALUE...]: the result, its exact value and error, --trace, --float. */
+int run_formula(const Options &opt);
+/* qvcalc -: one formula per line of standard input, one result line each. */
+int run_lines(const Options &opt);
+/* qvcalc format [N]: what a format holds. */
+int run_format(const Options &opt);
+/* qvcalc sweep FORMULA, or a two-argument function with --grid: statistics, curve or heat map. */
+int run_sweep_formula(const Options &opt);
+/* A constant formula ("pi/2") as a word with frac bits; false where it is none. */
+bool constant_formula(const std::string &text, unsigned frac, int32_t *raw);
 int run_sweep_pairs(const Options &opt);
 int run_report_exhaustive(const Options &opt);
 
 /* ---- The plot (qvcalc_svg.cpp) ---------------------------------------------------------------- */
 
 /* Error against x, one column per pixel spanning the smallest to the largest error in it;
- * logx plots x in log. False when the file cannot be written. */
+ * logx plots x in log; `second` (the float errors) is drawn as a second curve with a legend.
+ * The file is replaced as a whole (files.h). False with *error set when it cannot be written. */
 bool write_svg(const std::string &path, const std::string &title, const std::string &xlabel,
-               const std::vector<std::pair<double, double>> &pts, double xlo, double xhi, bool logx);
+               const std::vector<std::pair<double, double>> &pts, double xlo, double xhi, bool logx,
+               std::string *error, const std::vector<std::pair<double, double>> *second = nullptr);
 
 } // namespace qvcalc
 

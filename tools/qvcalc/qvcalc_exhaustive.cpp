@@ -8,8 +8,10 @@
  */
 #include "qvcalc_exhaustive.h"
 
+#include "files.h"
 #include "catalogue_name.h"
 #include "format.h"
+#include "qvcalc_parse.h"
 #include "splitmix64.h"
 #include "thread_pool.h"
 
@@ -26,6 +28,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <type_traits>
 
 namespace qvexh {
@@ -634,6 +638,26 @@ ld pow_ref(std::int32_t a, std::int32_t b, unsigned f, unsigned yf)
     return x == 0 ? 0 : positive(static_cast<ld>(ud(std::pow(x, y), f))); /* never 0 for x > 0 */
 }
 
+/* Pairs of atan2 (y, x) and hypot (a, b): two words of any value, and one draw in four an edge
+ * pair instead: y = x, y = -x, or one of the two an edge word (0, +-1, +-2^frac, the extremes). */
+void draw_vector(std::uint64_t bits, unsigned f, std::int32_t *a, std::int32_t *b)
+{
+    *a = any(lo32(bits));
+    *b = any(hi32(bits));
+    const std::uint32_t mode = hi32(bits) >> 28;
+    const std::int32_t one = static_cast<std::int32_t>(1u << f);
+    const std::int32_t edges[] = {0, 1, -1, one, -one, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    const std::int32_t edge = edges[(lo32(bits) >> 24) & 7u];
+    switch (mode) {
+    case 0: *b = *a; break;
+    case 1: *b = *a == INT32_MIN ? INT32_MIN : -*a; break;
+    case 2: *b = edge; break;
+    case 3: *a = edge; break;
+    default: break;
+    }
+}
+ld two_units(std::int32_t, std::int32_t, unsigned, unsigned, ld) { return 2.0L; }
+
 } // namespace
 
 const std::vector<Binary> &binary_functions()
@@ -689,21 +713,36 @@ const std::vector<Binary> &binary_functions()
              *b = signed_from(log_uniform(hi32(bits)), hi32(bits));
          },
          16, pow_group, pow_bound},
+        {"atan2", "y, x any; one in four y = ±x or an edge word",
+         [](std::int32_t y, std::int32_t x, unsigned f, unsigned) { return qv_atan2x(y, x, f); },
+         [](std::int32_t y, std::int32_t x, unsigned f, unsigned) {
+             return std::ldexp(std::atan2(static_cast<ld>(y), static_cast<ld>(x)), static_cast<int>(f));
+         },
+         draw_vector, 0, nullptr, two_units},
+        {"hypot", "a, b any; one in four a = ±b or an edge word",
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned) { return qv_hypotx(a, b); },
+         [](std::int32_t a, std::int32_t b, unsigned, unsigned) {
+             /* a^2 + b^2 <= 2^63 is exact in long double's 64-bit significand */
+             return std::sqrt(static_cast<ld>(a) * a + static_cast<ld>(b) * b);
+         },
+         draw_vector, 0, nullptr, half_unit},
     };
-    /* Each row with accuracy "samples" has its samplers here ("rdiv (inv)" is one of rdivx's), and
-     * each sampler a row. */
+    /* Each row with accuracy "samples" or "pairs" has its samplers here ("rdiv (inv)" is one of
+     * rdivx's), and each sampler such a row. */
     static const bool checked = [] {
         std::vector<std::string> rows;
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, reference, accuracy, digest, fuzz) \
-    if (std::strcmp(#accuracy, "samples") == 0)                                                    \
+    if (std::strcmp(#accuracy, "samples") == 0 || std::strcmp(#accuracy, "pairs") == 0)           \
         rows.push_back(qvtool::short_name(#name));
 #include "catalogue.def"
         for (const std::string &r : rows)
             if (std::none_of(table.begin(), table.end(), [&](const Binary &b) { return r == base_name(b.name); }))
-                catalogue_fault("the row of " + r + " says accuracy \"samples\" but the engine has no sampler of it");
+                catalogue_fault("the row of " + r + " says accuracy \"samples\" or \"pairs\" but the engine has no "
+                                "sampler of it");
         for (const Binary &b : table)
             if (std::find(rows.begin(), rows.end(), base_name(b.name)) == rows.end())
-                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\"");
+                catalogue_fault(std::string("the sampler ") + b.name + " has no row with accuracy \"samples\" or "
+                                "\"pairs\"");
         return true;
     }();
     (void)checked;
@@ -769,11 +808,58 @@ struct UnaryRow {
 
 } // namespace
 
+const char *const kCacheHeader = "# qvcalc every-input cache 2: one row per line, each ending in \"end\"";
+
+bool read_cache(const std::string &path, std::vector<std::string> *lines, std::string *error)
+{
+    /* No valid row is longer than this; a longer line means the file is not a cache. */
+    if (!qvcalc::read_lines(path, 2048, true, lines, error))
+        return false;
+    std::size_t first = 0;
+    while (first < lines->size() && (*lines)[first].empty())
+        ++first;
+    if (first < lines->size() && (*lines)[first] != kCacheHeader) {
+        *error = std::string("'").append(qvcalc::shown(path, 1024)).append("' is not a cache of this qvcalc (its first line is not \"");
+        error->append(kCacheHeader).append("\")");
+        return false;
+    }
+    return true;
+}
+
+void append_cache(const ReportOptions &o, const std::string &rows)
+{
+    /* A regular file (or a new one) is rewritten whole under a temporary name, so that a size
+     * limit or a full disk leaves the rows it had and never half a row; anything else (a pipe,
+     * /dev/null) is appended to. */
+    struct stat st {};
+    const bool exists = stat(o.cache.c_str(), &st) == 0;
+    std::string why;
+    bool ok;
+    if (!exists || S_ISREG(st.st_mode)) {
+        std::vector<std::string> lines;
+        ok = qvcalc::read_lines(o.cache, 1u << 20, true, &lines, &why);
+        std::string text;
+        for (const std::string &l : lines)
+            text += l + "\n";
+        if (text.empty())
+            text = std::string(kCacheHeader) + "\n";
+        ok = ok && qvcalc::write_file_atomic(o.cache, text + rows, &why);
+    } else {
+        ok = qvcalc::append_file(o.cache, rows, &why);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "qvcalc: cannot add a measured row to the cache '%s': %s\n",
+                     qvcalc::shown(o.cache, 1024).c_str(), why.c_str());
+        if (o.cache_failed != nullptr)
+            *o.cache_failed = true;
+    }
+}
+
 std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs)
 {
     return format("%s %u inputs %llu ok %llu wrapped %llu under %llu domain %llu max %.9Lf at %d raw %d exact %.9Lf "
                "err %.9Lf %d %.9Lf %d floor %lld %d %lld %d trunc %lld %d %lld %d steps %llu wrong %llu %d "
-               "mean %.9f %.9f secs %.1f scaled %.9Lf %d\n",
+               "mean %.9f %.9f secs %.1f scaled %.9Lf %d end\n",
                fn.c_str(), frac, static_cast<unsigned long long>(s.inputs), static_cast<unsigned long long>(s.ok),
                static_cast<unsigned long long>(s.wrapped), static_cast<unsigned long long>(s.underflow),
                static_cast<unsigned long long>(s.domain), s.max_abs, s.at, s.at_raw, s.at_exact, s.min_err,
@@ -812,14 +898,26 @@ bool parse_cache_line(const std::string &line, std::string *fn, unsigned *frac, 
           k[14] >> mean >> mean_abs >> k[15] >> *secs) ||
         k[0] != "inputs" || k[5] != "max" || k[10] != "floor" || k[15] != "secs")
         return false;
-    for (std::string key; w >> key;) {
+    /* A row is complete only with its scaled figure and its terminator: a row cut by a size
+     * limit (after secs, before scaled, or within it) is not a row. */
+    bool scaled = false, ended = false;
+    for (std::string key; !ended && w >> key;) {
         if (key == "scaled")
-            w >> t.max_scaled >> t.max_scaled_at;
+            scaled = static_cast<bool>(w >> t.max_scaled >> t.max_scaled_at);
         else if (key == "b")
             w >> t.at_b;
         else if (key == "ratio")
             w >> t.max_ratio;
+        else if (key == "end")
+            ended = true;
+        else
+            return false;
+        if (!w)
+            return false;
     }
+    std::string rest;
+    if (!scaled || !ended || (w >> rest))
+        return false;
     t.inputs = n[0];
     t.ok = n[1];
     t.wrapped = n[2];
@@ -895,10 +993,9 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
     std::vector<UnaryRow> rows;
     std::vector<std::pair<std::string, UnaryRow>> cached;
     if (!o.cache.empty()) {
-        std::ifstream in(o.cache);
-        std::string line, name;
+        std::string name;
         UnaryRow r{nullptr, 0, {}, 0};
-        while (std::getline(in, line))
+        for (const std::string &line : o.cache_lines)
             if (parse_cache_line(line, &name, &r.frac, &r.s, &r.secs))
                 cached.emplace_back(name, r);
     }
@@ -919,10 +1016,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             const Stats s = measure(*u, f, Sampling{}, o.threads, o.progress ? format("%s @%u, every input", u->name, f) : "");
             rows.push_back({u, f, s, since(t0)});
             unary_secs += rows.back().secs;
-            if (!o.cache.empty()) {
-                std::ofstream out(o.cache, std::ios::app);
-                out << cache_line(u->name, f, s, rows.back().secs);
-            }
+            if (!o.cache.empty())
+                append_cache(o, cache_line(u->name, f, s, rows.back().secs));
         }
 
     /* The tables show the headline counts among those measured (all of them if none is one);
@@ -1042,12 +1137,11 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                 double secs = -1;
                 const std::string key = pair_key(b, o.samples);
                 if (!o.cache.empty()) {
-                    std::ifstream in(o.cache);
-                    std::string line, name;
+                    std::string name;
                     Stats t;
                     unsigned lf = 0;
                     double ls = 0;
-                    while (std::getline(in, line)) {
+                    for (const std::string &line : o.cache_lines) {
                         if (parse_cache_line(line, &name, &lf, &t, &ls) && name == key && lf == f) {
                             s = t;
                             secs = ls;
@@ -1056,8 +1150,18 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                         std::istringstream w(line);
                         std::string gk;
                         int gi = 0;
-                        if (w >> gk >> lf >> gi && gk == "group:" + key.substr(5) && lf == f && gi >= 0 && gi < 64)
-                            w >> g.ok[gi] >> g.max_abs[gi] >> g.max_rel[gi] >> g.max_ratio[gi];
+                        struct {
+                            std::uint64_t ok;
+                            long double max_abs, max_rel, max_ratio;
+                        } gr{};
+                        std::string end, more;
+                        if (w >> gk >> lf >> gi && gk == "group:" + key.substr(5) && lf == f && gi >= 0 && gi < 64 &&
+                            w >> gr.ok >> gr.max_abs >> gr.max_rel >> gr.max_ratio >> end && end == "end" && !(w >> more)) {
+                            g.ok[gi] = gr.ok;
+                            g.max_abs[gi] = gr.max_abs;
+                            g.max_rel[gi] = gr.max_rel;
+                            g.max_ratio[gi] = gr.max_ratio;
+                        }
                     }
                 }
                 if (secs < 0 && o.cached_only) {
@@ -1070,14 +1174,14 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
                     secs = since(t0);
                     if (!o.cache.empty()) {
                         std::string line = cache_line(key, f, s, secs);
-                        line.pop_back();
-                        line += format(" b %d ratio %.9Lf\n", s.at_b, s.max_ratio);
+                        line.resize(line.size() - 5); /* " end\n" */
+                        line += format(" b %d ratio %.9Lf end\n", s.at_b, s.max_ratio);
                         for (int i = 0; i < 64; ++i)
                             if (g.ok[i] != 0)
-                                line += format("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf\n", key.substr(5).c_str(), f, i,
+                                line += format("group:%s %u %d %llu %.9Lf %.9Lf %.9Lf end\n", key.substr(5).c_str(), f, i,
                                             static_cast<unsigned long long>(g.ok[i]), g.max_abs[i], g.max_rel[i],
                                             g.max_ratio[i]);
-                        std::ofstream(o.cache, std::ios::app) << line;
+                        append_cache(o, line);
                     }
                 }
                 pairs_secs += secs;
@@ -1100,7 +1204,8 @@ std::string exhaustive_report(const ReportOptions &o, int *violations)
             }
         }
         out += format("%s samples per row at each frac of the tables above, %s in all. \"max |error| ÷ bound\" "
-                   "compares each error with the bound proven in quorvel.h: half a unit for mul and div; "
+                   "compares each error with the bound proven in quorvel.h: half a unit for mul, div and hypot "
+                   "(hypot is correctly rounded: every sample within half a unit); 2 units for atan2; "
                    "2^-28 of the quotient plus half a unit for a reciprocal record; for pow, the exact power "
                    "times 2^d (1 + m), truncated, with |d| <= |y| (2^-(g+1) + 3 2^-31) + 2^-g and "
                    "|m| <= 3 2^-31 (g = 30 for |log2 x| < 2, one less per doubling, 26 from 16). A ratio "

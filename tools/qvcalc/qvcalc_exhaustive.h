@@ -145,8 +145,20 @@ struct ReportOptions {
      * there are read instead of measured, rows measured are appended, so that a long run can
      * be resumed and its results reused. Empty: none. Keep one per build of the library. */
     std::string cache;
+    std::vector<std::string> cache_lines; /* its lines, read by read_cache before the run */
     bool cached_only = false; /* rows not in the cache are left out, not measured */
+    bool *cache_failed = nullptr; /* set when a measured row could not be appended */
 };
+
+/* The cache file's first line: rows follow, each ending in " end", so that a row cut short is
+ * never read as measured. */
+extern const char *const kCacheHeader;
+/* The lines of a cache (none when it does not exist yet); false with a message when it cannot be
+ * read, has a line longer than any row, or is not a cache. */
+bool read_cache(const std::string &path, std::vector<std::string> *lines, std::string *error);
+/* Appends measured rows (the header first into a new file); reports a failure on stderr and
+ * sets *o.cache_failed. */
+void append_cache(const ReportOptions &o, const std::string &rows);
 
 /* One cache line of fn at frac, and back (false for a line that is not one). */
 std::string cache_line(const std::string &fn, unsigned frac, const Stats &s, double secs);

@@ -7,6 +7,7 @@
  *
  * This file: the command line, the calculator's result lines and the help. Arguments are read
  * exactly (qvcalc_parse.h); results are compared with long double references. */
+#include "files.h"
 #include "qvcalc.h"
 #include "qvcalc_parse.h"
 
@@ -14,6 +15,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,16 @@ std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain)
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
+/* qv_xtoa_short's text of raw / 2^frac: the calculator's result without -d. */
+std::string short_text(int32_t raw, unsigned frac)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE];
+    const int saved = errno;
+    const int n = qv_xtoa_short(buf, raw, frac);
+    errno = saved;
+    return n < 0 ? "?" : std::string(buf, static_cast<std::size_t>(n));
+}
+
 std::string value_text(ld v) { return format("%.6Lg", v); }
 
 namespace {
@@ -70,7 +83,7 @@ std::string exact_text(ld v, int digits)
 
 /* ---- Command line ------------------------------------------------------------------------- */
 
-enum OptMode : unsigned { kCalc = 1, kSweep = 2, kReport = 4 };
+enum OptMode : unsigned { kCalc = 1, kSweep = 2, kReport = 4, kFormula = 8, kFormat = 16 };
 
 bool looks_like_number(const std::string &a)
 {
@@ -108,7 +121,7 @@ std::vector<unsigned> parse_fracs(const std::string &v)
 
 /* Options are "-f N", "-fN", "--frac N" or "--frac=N"; "--" ends them, so that every later word
  * is an argument. Each is checked against the mode here and against the function in run_calc. */
-Options parse_options(int argc, char **argv, int first, unsigned mode)
+Options parse_options(int argc, char **argv, int first, unsigned mode, int skip = -1)
 {
     Options o;
     const auto count = [](const std::string &opt, const std::string &v, long lo, long hi) {
@@ -123,8 +136,11 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         unsigned modes;
     };
     const OptionName known[] = {
-        {"-f", "--frac", kCalc | kSweep}, {nullptr, "--yfrac", kCalc | kSweep},
-        {"-d", "--digits", kCalc},        {nullptr, "--from", kSweep},
+        {"-f", "--frac", kCalc | kSweep | kFormula}, {nullptr, "--yfrac", kCalc | kSweep | kFormula},
+        {"-d", "--digits", kCalc | kFormula}, {nullptr, "--from", kSweep},
+        {nullptr, "--trace", kCalc | kFormula}, {nullptr, "--float", kCalc | kSweep | kFormula},
+        {nullptr, "--grid", kSweep},      {nullptr, "--yfrom", kSweep},
+        {nullptr, "--yto", kSweep},
         {nullptr, "--to", kSweep},        {nullptr, "--points", kSweep},
         {nullptr, "--svg", kSweep},       {nullptr, "--y", kSweep},
         {nullptr, "--log", kSweep},       {nullptr, "--svg-dir", kReport},
@@ -136,6 +152,8 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
     };
     bool options_end = false;
     for (int i = first; i < argc; ++i) {
+        if (i == skip)
+            continue;
         std::string a = argv[i];
         if (options_end || a.empty() || a[0] != '-' || a == "-" || looks_like_number(a)) {
             o.positional.push_back(a);
@@ -173,10 +191,12 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
         if ((option->modes & mode) == 0)
             fail(std::string("option ") + option->longname + " does not apply here (try --help)");
         const std::string name = option->longname;
-        if (name == "--log" || name == "--all" || name == "--exhaustive" || name == "--cached-only") {
+        if (name == "--log" || name == "--all" || name == "--exhaustive" || name == "--cached-only" ||
+            name == "--trace" || name == "--float") {
             if (attached)
                 fail("option " + name + " takes no value");
-            (name == "--log" ? o.log_spacing : name == "--all" ? o.all : name == "--exhaustive" ? o.exhaustive : o.cached_only) = true;
+            (name == "--log" ? o.log_spacing : name == "--all" ? o.all : name == "--exhaustive" ? o.exhaustive
+             : name == "--trace" ? o.trace : name == "--float" ? o.use_float : o.cached_only) = true;
             continue;
         }
         if (!attached) {
@@ -201,6 +221,7 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
                             "not '%s'", a.c_str(), shown(v).c_str()));
             o.ctx.digits = static_cast<int>(n);
             o.ctx.plain = form == 'f';
+            o.ctx.shortest = false;
             o.digits_opt = a;
         } else if (name == "--from") {
             o.from = v;
@@ -216,6 +237,12 @@ Options parse_options(int argc, char **argv, int first, unsigned mode)
                 fail("option " + name + " needs a " + (name == "--svg" ? "file" : "directory") + " name, not ''");
             (name == "--svg" ? o.svg : o.svg_dir) = v;
             o.svg_given = o.svg_given || name == "--svg";
+        } else if (name == "--grid") {
+            o.grid = count(a, v, 2, 1024);
+            o.grid_given = true;
+        } else if (name == "--yfrom" || name == "--yto") {
+            (name == "--yfrom" ? o.yfrom : o.yto) = v;
+            (name == "--yfrom" ? o.yfrom_given : o.yto_given) = true;
         } else if (name == "--y") {
             o.y = v;
             o.y_given = true;
@@ -270,8 +297,14 @@ Input read_arg(Arg kind, const std::string &text, const Ctx &c, std::string *use
     case Arg::FixedY: {
         const unsigned frac = kind == Arg::Fixed ? c.f : c.yf;
         const Parsed p = parse_fixed(text, frac);
-        if (!p.ok)
+        if (!p.ok) {
+            /* A formula of constants (pi, pi/2, sqrt(2)) is an argument too. */
+            if (constant_formula(text, frac, &in.raw)) {
+                *used = used_text(value_of(in.raw, frac), text);
+                break;
+            }
             fail(p.error);
+        }
         in.raw = p.raw;
         if (!p.exact)
             *used = used_text(value_of(p.raw, frac), text);
@@ -324,7 +357,7 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
     const ShapeInfo &info = fn.info();
     std::string head = fn.shortname + "(";
     for (std::size_t i = 0; i < info.args.size(); ++i)
-        head += (i ? ", " : "") + args[i] + (used[i].empty() ? "" : " -> " + used[i]);
+        head += (i ? ", " : "") + shown(args[i]) + (used[i].empty() ? "" : " -> " + used[i]);
     head += ")";
     bool uses_y = info.res == Res::FixedY;
     for (Arg a : info.args)
@@ -344,7 +377,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         if (info.res == Res::Int)
             line += std::to_string(o.raw);
         else
-            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits, c.plain);
+            line += std::to_string(o.raw) + " raw = " +
+                    (c.shortest ? short_text(o.raw, rf) : xtoa_text(o.raw, rf, c.digits, c.plain));
         ld err = 0, eu = 0;
         const Verdict v = judge(o, rf, &err, &eu);
         switch (v) {
@@ -376,6 +410,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
             line += ", errno " + errno_text(o.err);
         if (!o.text.empty())
             line += ", unread \"" + shown(o.text) + "\"";
+        if (o.flag >= 0)
+            line += format(", returned %d", o.flag);
         break;
     }
     case Res::Float:
@@ -423,6 +459,21 @@ int run_calc(const Func &fn, const Options &opt)
         if (!typed->empty() && (info.uses & bit) == 0)
             fail("option " + *typed + " does not apply to " + fn.shortname + " (try qvcalc " + fn.shortname +
                  " --help)");
+    /* Steps and the float side come from the formula FUNC(ARG, ...), one per group. */
+    if (opt.trace || opt.use_float) {
+        if (!needs_reference(fn.shape) || fn.shape == Shape::X_REC)
+            fail("--trace and --float apply to functions of fixed values (try a formula)");
+        int rc = 0;
+        for (std::size_t i = 0; i < opt.positional.size() && rc == 0; i += k) {
+            Options one = opt;
+            std::string text = fn.shortname + "(";
+            for (std::size_t j = 0; j < k; ++j)
+                text += (j ? ", " : "") + opt.positional[i + j];
+            one.positional = {text + ")"};
+            rc = run_formula(one);
+        }
+        return rc;
+    }
     /* Read every argument before printing anything, so a bad one leaves no partial output. */
     std::vector<Input> inputs;
     std::vector<std::string> used(opt.positional.size());
@@ -440,9 +491,34 @@ void print_help()
     std::printf(
         "qvcalc: calculator and accuracy explorer for quorvel fixed-point arithmetic (%s)\n"
         "\n"
+        "  qvcalc 'FORMULA' [NAME=VALUE...] [-f N] [--yfrac N] [-d N[e|f]] [--trace] [--float]\n"
+        "      Computes FORMULA in fixed point, every operation one library call in the format\n"
+        "      (+ - as add and sub, * / as mul and div keeping the format, unary minus as 0 - x,\n"
+        "      functions by name: sqrt(x*x + y*y), atan2(y, x) + pi). Prints the raw result, its\n"
+        "      decimal text, the exact value (computed in long double from the exact inputs) and\n"
+        "      the error in units of 2^-N. --trace: one line per step with its inputs, its own\n"
+        "      rounding error and the running error of the whole; --float: the same formula in\n"
+        "      IEEE single precision with each function's float counterpart, its error in the\n"
+        "      same units. A wrap or a domain error is shown at its step, with a caret.\n"
+        "      Constants: pi e ln2 ln10 sqrt2 (correctly rounded in the format).\n"
+        "  qvcalc - [NAME=VALUE...]\n"
+        "      One formula per line of standard input (trailing NAME=VALUE words assign), one\n"
+        "      result line each; a bad line gives one stderr line with its number, exit status 2.\n"
+        "  qvcalc format [N]\n"
+        "      What N fraction bits hold: range, resolution, decimals that read back, where the\n"
+        "      exponentials and pow still fit; without N a table of 0 to 31.\n"
         "  qvcalc FUNC ARG... [-f|--frac N] [--yfrac N] [-d|--digits N[e|f]]\n"
         "      Calls FUNC once per argument (or pair of arguments) and prints the raw result, its\n"
         "      decimal text and its error against the exact value in units of the last place.\n"
+        "      An argument may be a formula of constants (sin pi/2).\n"
+        "  qvcalc sweep 'FORMULA' [--from A --to B] [--points P] [--float] [--svg FILE]\n"
+        "      Error statistics of a one-variable formula over a range, with its plot (two curves\n"
+        "      with --float).\n"
+        "  qvcalc sweep FUNC2|'FORMULA2' [--grid N] [--from A --to B] [--yfrom C --yto D]\n"
+        "               [--float] [--svg FILE]\n"
+        "      A two-argument function (atan2, hypot, mul, div, pow...) or a two-variable formula\n"
+        "      over an N x N grid (default 128), with an SVG heat map of the error (a second\n"
+        "      panel for float); wrapped and domain-error cells are marked apart.\n"
         "  qvcalc sweep FUNC [-f N] [--from A --to B] [--points P] [--log] [--y Y] [--svg FILE]\n"
         "      Error statistics over a range (default: the function's natural domain), with an\n"
         "      SVG plot of the error across it.\n"
@@ -483,7 +559,11 @@ void print_help()
         "  --points P       sweep points, 1 to 1000000 (default 1000)\n"
         "  --log            logarithmic spacing of the sweep points (positive ranges)\n"
         "  --y Y            the fixed exponent of a pow sweep, with --yfrac bits (default 0.5)\n"
-        "  --svg FILE       write the sweep's error plot to FILE\n"
+        "  --svg FILE       write the sweep's error plot to FILE (replaced whole, never left cut)\n"
+        "  --grid N         cells per side of a heat map, 2 to 1024 (default 128)\n"
+        "  --yfrom C --yto D  the second variable's range (default: as --from/--to, or the domain)\n"
+        "  --trace          one line per step of a formula\n"
+        "  --float          the same in IEEE single precision beside the fixed-point result\n"
         "\n"
         "Functions (library names such as qv_sinx are accepted too):\n",
         version_text().c_str());
@@ -552,31 +632,85 @@ void print_function_help(const Func &fn)
 
 void print_version() { std::printf("qvcalc for quorvel %s\n", version_text().c_str()); }
 
+/* The command: the first word that is not an option or an option's value, so that options
+ * come anywhere ("qvcalc -f 8 sin 1"). getopt_long would read "-1" and "-0.5" as options and
+ * stop at the first argument; this scan takes negative numbers as the arguments they are. */
+int command_index(int argc, char **argv)
+{
+    static const char *const flags[] = {"--help", "-h", "--log", "--all", "--exhaustive", "--cached-only",
+                                        "--trace", "--float", "--version"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            return i + 1 < argc ? i + 1 : -1;
+        if (a.empty() || a[0] != '-' || a == "-" || looks_like_number(a))
+            return i;
+        bool flag = a.find('=') != std::string::npos || (a.size() > 2 && a[1] != '-');
+        for (const char *fl : flags)
+            flag = flag || a == fl;
+        if (!flag)
+            ++i; /* its value */
+    }
+    return -1;
+}
+
+bool has_flag(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
 int dispatch(int argc, char **argv)
 {
-    if (argc < 2)
-        fail("no function given (try --help)");
-    const std::string cmd = argv[1];
-    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    const int at = command_index(argc, argv);
+    if (at < 0) {
+        if (has_flag(argc, argv, "--help") || has_flag(argc, argv, "-h")) {
+            print_help();
+            return 0;
+        }
+        if (has_flag(argc, argv, "--version")) {
+            print_version();
+            return 0;
+        }
+        if (argc < 2)
+            fail("no function or formula given (try --help)");
+    }
+    const std::string cmd = at < 0 ? "" : argv[at];
+    if (cmd == "help") {
         print_help();
         return 0;
     }
-    if (cmd == "--version") {
-        print_version();
-        return 0;
-    }
-    if (cmd == "sweep" || cmd == "report") {
-        const Options opt = parse_options(argc, argv, 2, cmd == "sweep" ? kSweep : kReport);
+    if (cmd == "sweep" || cmd == "report" || cmd == "format") {
+        const Options opt = parse_options(argc, argv, 1, cmd == "sweep" ? kSweep : cmd == "report" ? kReport : kFormat, at);
         if (opt.help) {
             print_help();
             return 0;
         }
+        if (cmd == "format") {
+            Options o = opt;
+            o.positional.insert(o.positional.begin(), cmd);
+            return run_format(o);
+        }
         return cmd == "sweep" ? run_sweep(opt) : run_report(opt);
     }
-    const Func *fn = find_function(cmd);
-    if (fn == nullptr)
-        fail("unknown function '" + shown(cmd) + "' (try --help)");
-    const Options opt = parse_options(argc, argv, 2, kCalc);
+    const Func *fn = at < 0 ? nullptr : find_function(cmd);
+    if (fn == nullptr) {
+        /* A formula, or "-": formulas from the standard input. */
+        Options opt = parse_options(argc, argv, 1, kFormula, at);
+        if (opt.help) {
+            print_help();
+            return 0;
+        }
+        if (at < 0)
+            fail("no function or formula given (try --help)");
+        opt.positional.insert(opt.positional.begin(), cmd);
+        if (cmd == "-")
+            return run_lines(opt);
+        return run_formula(opt);
+    }
+    const Options opt = parse_options(argc, argv, 1, kCalc, at);
     if (opt.help) {
         print_function_help(*fn);
         return 0;
@@ -589,10 +723,14 @@ int dispatch(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    /* A closed pipe is a write error to report (exit status 1), not a signal to die of. */
+    std::signal(SIGPIPE, SIG_IGN);
+    /* Likewise a file size limit: the write fails (EFBIG), the partial file is removed. */
+    std::signal(SIGXFSZ, SIG_IGN);
     int rc = qvcalc::dispatch(argc, argv);
     /* Output that never arrived is a failure, not a success: a full disk, a closed pipe. */
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !qvcalc::stdout_failure_reported) {
         std::fprintf(stderr, "qvcalc: cannot write the standard output%s%s\n", errno != 0 ? ": " : "",
                      errno != 0 ? std::strerror(errno) : "");
         rc = qvcalc::kExitIo;

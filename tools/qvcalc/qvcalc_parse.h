@@ -14,6 +14,7 @@
 #include <quorvel.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,13 +26,14 @@ namespace qvcalc {
 /* Longest number text accepted; longer inputs are refused rather than ground through. */
 constexpr std::size_t kMaxNumberLength = 4096;
 
-/* Input text for a one-line message: at most 40 characters, and anything but printable ASCII
- * written as \xNN, so that no argument can break the line or the terminal. */
-inline std::string shown(const std::string &text)
+/* Input text for a one-line message: at most `max` characters (40: a number; paths get more),
+ * and anything but printable ASCII written as \xNN, so that no argument can break the line or
+ * the terminal. */
+inline std::string shown(const std::string &text, std::size_t max = 40)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    for (std::size_t i = 0; i < text.size() && i < max; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7f) {
             out += static_cast<char>(c);
@@ -41,7 +43,7 @@ inline std::string shown(const std::string &text)
             out += hex[c & 15];
         }
     }
-    if (text.size() > 40)
+    if (text.size() > max)
         out += "...";
     return out;
 }
@@ -233,20 +235,30 @@ inline Parsed parse_fixed(const std::string &text, unsigned frac)
     return parse_decimal(text, frac);
 }
 
-/* A non-negative count such as a fraction count: digits only, within [lo, hi]. */
-inline bool parse_count(const std::string &text, long lo, long hi, long *out)
+/* A non-negative count: digits only (no sign, no space), read by std::from_chars into a 64-bit
+ * word, so that no count of up to 20 digits wraps before it is checked (on a 32-bit target a
+ * long would: 4294967312 read into it is 16). False when malformed or beyond 2^64 - 1. */
+inline bool parse_count_u64(const std::string &text, unsigned long long *out)
 {
-    if (text.empty() || text.size() > 12)
+    if (text.empty() || !detail::is_digit(text[0]))
         return false;
-    long v = 0;
-    for (char c : text) {
-        if (!detail::is_digit(c))
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < lo || v > hi)
+    unsigned long long v = 0;
+    const char *end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end)
         return false;
     *out = v;
+    return true;
+}
+
+/* A count within [lo, hi] (0 <= lo <= hi), checked in 64 bits before it is narrowed. */
+inline bool parse_count(const std::string &text, long lo, long hi, long *out)
+{
+    unsigned long long v = 0;
+    if (!parse_count_u64(text, &v) || v < static_cast<unsigned long long>(lo) ||
+        v > static_cast<unsigned long long>(hi))
+        return false;
+    *out = static_cast<long>(v);
     return true;
 }
 

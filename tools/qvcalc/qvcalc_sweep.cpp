@@ -5,6 +5,7 @@
  * Which functions are sampled, and over what, follows from their catalogue rows: the shape says
  * which arguments vary, the domain where they lie (natural_range, draw_pair), the reference
  * (qvcalc_functions.cpp) what the result should be. */
+#include "files.h"
 #include "qvcalc.h"
 #include "qvcalc_parse.h"
 #include "splitmix64.h"
@@ -210,9 +211,9 @@ Stats sweep_stats(const Func &fn, const Ctx &c, const std::vector<int32_t> &xs, 
     return s;
 }
 
-bool cannot_write(const std::string &path)
+bool cannot_write(const std::string &path, const std::string &why)
 {
-    std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", shown(path).c_str(), std::strerror(errno));
+    std::fprintf(stderr, "qvcalc: cannot write '%s': %s\n", shown(path, 1024).c_str(), why.c_str());
     return true;
 }
 
@@ -227,6 +228,8 @@ bool sweepable(const Func &fn)
 
 /* ---- Sweep mode ------------------------------------------------------------------------------- */
 
+int run_sweep_unary(const Options &opt, const Func *fn);
+
 int run_sweep(const Options &opt)
 {
     if (opt.positional.size() != 1)
@@ -236,8 +239,16 @@ int run_sweep(const Options &opt)
     if (opt.all)
         return run_sweep_all(opt);
     const Func *fn = find_function(opt.positional[0]);
-    if (fn == nullptr)
-        fail("unknown function '" + shown(opt.positional[0]) + "' (try --help)");
+    /* Formulas, two-argument functions (a heat map) and the float side: qvcalc_formula_cli.cpp. */
+    if (fn == nullptr || opt.use_float || opt.grid_given || takes_pairs(fn->shape))
+        return fn != nullptr && fn->shape == Shape::X_FRAC_Y_FRAC && !opt.grid_given && !opt.use_float
+                   ? run_sweep_unary(opt, fn)
+                   : run_sweep_formula(opt);
+    return run_sweep_unary(opt, fn);
+}
+
+int run_sweep_unary(const Options &opt, const Func *fn)
+{
     if (!sweepable(*fn)) {
         std::string names;
         for (const Func &g : functions())
@@ -278,12 +289,8 @@ int run_sweep(const Options &opt)
         opt.log_spacing || (!opt.from_given && !opt.to_given && natural_range(fn->domain, c.f).geometric);
     if (geometric && lo <= 0)
         fail("logarithmic spacing needs a positive range");
-    if (!opt.svg.empty()) { /* fail before any output if the plot cannot be written */
-        std::FILE *probe = std::fopen(opt.svg.c_str(), "w");
-        if (probe == nullptr && cannot_write(opt.svg))
-            return kExitIo;
-        std::fclose(probe);
-    }
+    if (!opt.svg.empty() && !writable_place(opt.svg)) /* before any output */
+        return kExitIo;
     const std::vector<int32_t> xs = spread(lo, hi, opt.points, geometric);
     const Stats s = sweep_stats(*fn, c, xs, y);
 
@@ -304,9 +311,10 @@ int run_sweep(const Options &opt)
                 s.underflow, s.domain);
     if (!opt.svg.empty()) {
         const std::string title = format("%s @%u: error against long double", fn->shortname.c_str(), c.f);
+        std::string why;
         if (!write_svg(opt.svg, title, "x", s.plot, static_cast<double>(value_of(lo, c.f)),
-                       static_cast<double>(value_of(hi, c.f)), geometric) &&
-            cannot_write(opt.svg))
+                       static_cast<double>(value_of(hi, c.f)), geometric, &why) &&
+            cannot_write(opt.svg, why))
             return kExitIo;
     }
     return 0;
@@ -333,7 +341,7 @@ std::string domain_text(const Func &fn, unsigned f)
         switch (fn.domain) {
         case Domain::factors: return format("a, b in ±2^%g", (31.0 - f) / 2);
         case Domain::divisor: return "a any, \\|b\\| log-uniform";
-        case Domain::quotient: return format("\\|b\\| log-uniform, \\|a / b\\| < 2^%u", 30 - f);
+        case Domain::quotient: return format("\\|b\\| log-uniform, \\|a / b\\| < 2^%d", 30 - static_cast<int>(f));
         case Domain::power: return format("x > 0 log-uniform, y in [-4, 4] @%u", kPowYFrac);
         default: break;
         }
@@ -405,6 +413,12 @@ bool report_plots(const Options &opt, std::string *links)
 {
     std::string &plot_links = *links;
     if (!opt.svg_dir.empty()) {
+        std::string why;
+        if (!make_directories(opt.svg_dir, &why)) {
+            std::fprintf(stderr, "qvcalc: cannot create the directory '%s': %s\n", shown(opt.svg_dir, 1024).c_str(),
+                         why.c_str());
+            return false;
+        }
         for (const Plot &p : kReportPlots) {
             const Func *fn = find_function(p.func);
             Ctx c;
@@ -418,8 +432,8 @@ bool report_plots(const Options &opt, std::string *links)
             const std::string title = format("%s @%u: error against long double", p.func, p.f);
             if (!write_svg(opt.svg_dir + "/" + file, title, geometric ? "x (logarithmic)" : "x", s.plot,
                            static_cast<double>(value_of(lo, p.f)), static_cast<double>(value_of(hi, p.f)),
-                           geometric) &&
-                cannot_write(opt.svg_dir + "/" + file))
+                           geometric, &why) &&
+                cannot_write(opt.svg_dir + "/" + file, why))
                 return false;
             plot_links += format("![%s](%s)\n\n", title.c_str(), file.c_str());
         }
@@ -496,6 +510,17 @@ int run_report(const Options &opt)
                     s.ok ? format("%.3Lf", s.sum_abs / s.ok).c_str() : "–", s.wrapped, s.underflow, s.domain);
     }
     return 0;
+}
+
+} // namespace qvcalc
+
+namespace qvcalc {
+
+void domain_raw(Domain d, unsigned f, int32_t *lo, int32_t *hi) { natural_raw(d, f, lo, hi); }
+bool domain_geometric(Domain d, unsigned f) { return natural_range(d, f).geometric; }
+std::vector<int32_t> spread_points(int32_t lo, int32_t hi, long n, bool geometric)
+{
+    return spread(lo, hi, n, geometric);
 }
 
 } // namespace qvcalc
