@@ -150,6 +150,25 @@ template <auto F> uint32_t X_FRAC(const Args &s, std::size_t i, uint32_t d) { re
 template <auto F> uint32_t X_FRAC_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), kFrac, 8)); }
 template <auto F> uint32_t X_X(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), s.b[i])); }
 template <auto F> uint32_t X_Y_SCALE(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.a[i] ^ static_cast<int32_t>(d), s.b[i], kFrac)); }
+/* The _ovf forms: the flag and the stored word both feed the result. */
+template <auto F> uint32_t X_X_OVF(const Args &s, std::size_t i, uint32_t d)
+{
+    int32_t r;
+    const int f = F(s.a[i] ^ static_cast<int32_t>(d), s.b[i], &r);
+    return static_cast<uint32_t>(r) + static_cast<uint32_t>(f);
+}
+template <auto F> uint32_t X_Y_SCALE_OVF(const Args &s, std::size_t i, uint32_t d)
+{
+    int32_t r;
+    const int f = F(s.a[i] ^ static_cast<int32_t>(d), s.b[i], kFrac, &r);
+    return static_cast<uint32_t>(r) + static_cast<uint32_t>(f);
+}
+template <auto F> uint32_t X_FRAC_FRAC_OVF(const Args &s, std::size_t i, uint32_t d)
+{
+    int32_t r;
+    const int f = F(s.a[i] ^ static_cast<int32_t>(d), kFrac, 8, &r);
+    return static_cast<uint32_t>(r) + static_cast<uint32_t>(f);
+}
 template <auto F> uint32_t X_FRAC_REC(const Args &s, std::size_t i, uint32_t d)
 {
     qv_rdiv_t r;
@@ -169,6 +188,11 @@ template <auto F> uint32_t X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uint32
 {
     char buf[QV_XTOA_BUFSIZE(6)];
     return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d), kFrac, 6) + buf[1]);
+}
+template <auto F> uint32_t X_FRAC_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE];
+    return static_cast<uint32_t>(F(buf, s.a[i] ^ static_cast<int32_t>(d), kFrac) + buf[1]);
 }
 /* The text's index carries the dependency (d is 0). */
 template <auto F> uint32_t TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { return static_cast<uint32_t>(F(s.txt[i + d], nullptr, kFrac)); }
@@ -209,10 +233,22 @@ template <auto C> uint32_t cp_X_FRAC_N_TO_TEXT(const Args &s, std::size_t i, uin
         return static_cast<uint32_t>(C(buf, sizeof buf, dep(s.fa[i], d), 6) + buf[1]);
     }
 }
+template <auto C> uint32_t cp_X_FRAC_TO_TEXT(const Args &s, std::size_t i, uint32_t d)
+{
+    if constexpr (is_none<C>) {
+        return 0;
+    } else {
+        char buf[32];
+        return static_cast<uint32_t>(C(buf, sizeof buf, dep(s.fa[i], d)) + buf[1]);
+    }
+}
 template <auto C> uint32_t cp_TEXT_FRAC(const Args &s, std::size_t i, uint32_t d) { if constexpr (is_none<C>) return 0; else return bits(C(s.txt[i + d], nullptr)); }
 /* The shapes whose functions have no float counterpart in the catalogue. */
 template <auto C> uint32_t cp_INT_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
 template <auto C> uint32_t cp_X_FRAC_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
+template <auto C> uint32_t cp_X_X_OVF(const Args &s, std::size_t i, uint32_t d) { return cp_X_X<C>(s, i, d); }
+template <auto C> uint32_t cp_X_Y_SCALE_OVF(const Args &s, std::size_t i, uint32_t d) { return cp_X_Y_SCALE<C>(s, i, d); }
+template <auto C> uint32_t cp_X_FRAC_FRAC_OVF(const Args &s, std::size_t i, uint32_t d) { return cp_X_FRAC_FRAC<C>(s, i, d); }
 template <auto C> uint32_t cp_DOUBLE_FRAC(const Args &, std::size_t, uint32_t) { return 0; }
 template <auto C> uint32_t cp_X_FRAC_TO_DOUBLE(const Args &, std::size_t, uint32_t) { return 0; }
 

@@ -1,4 +1,5 @@
-/* Fuzz target: the decimal parser qv_atox and the fixed-notation writer qv_xtoa_fixed.
+/* Fuzz target: the decimal parser qv_atox, the fixed-notation writer qv_xtoa_fixed and the
+ * shortest writer qv_xtoa_short.
  * SPDX-License-Identifier: MIT
  *
  * qv_atox reads arbitrary text (a heap block of exactly the text plus its NUL, so a read past
@@ -196,12 +197,44 @@ void check_fixed(std::int32_t x, std::uint32_t frac, int dec)
     }
 }
 
+/* qv_xtoa_short: the text of fixed_rule with the fewest places whose qv_atox reading is x
+ * (the nearest text of that length, ties away from zero), guard bytes intact. */
+void check_short(std::int32_t x, std::uint32_t frac)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE + 16];
+    std::memset(buf, '#', sizeof buf);
+    errno = kSentinel;
+    const int len = qv_xtoa_short(buf, x, frac);
+    if (frac > 31) {
+        QV_CHECK(len == -1 && errno == EINVAL && buf[0] == '#', "qv_xtoa_short(%d, %u) = %d, errno %d",
+                 x, frac, len, errno);
+        return;
+    }
+    QV_CHECK_ERRNO_UNTOUCHED("qv_xtoa_short(%d, %u): errno %d", x, frac, errno);
+    std::string want;
+    for (int d = 0; d <= 10; ++d) {
+        want = fixed_rule(x, frac, d);
+        if (atox_rule(want.c_str(), frac).value == x && atox_rule(want.c_str(), frac).err == 0)
+            break;
+    }
+    QV_CHECK(len == static_cast<int>(want.size()) && want == buf, "qv_xtoa_short(%d, %u) = \"%s\" (%d), want \"%s\"",
+             x, frac, buf, len, want.c_str());
+    QV_CHECK(len < QV_XTOA_SHORT_BUFSIZE, "qv_xtoa_short(%d, %u): %d characters", x, frac, len);
+    for (std::size_t i = static_cast<std::size_t>(len) + 1; i < sizeof buf; ++i)
+        QV_CHECK(buf[i] == '#', "qv_xtoa_short(%d, %u): byte %zu behind the NUL", x, frac, i);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const int which = in.ConsumeIntegralInRange<int>(0, 3);
+    const int which = in.ConsumeIntegralInRange<int>(0, 4);
+    if (which == 4) { /* the shortest text */
+        const std::int32_t x = value(in);
+        check_short(x, frac(in));
+        return 0;
+    }
     if (which == 0) { /* the writer and its round trip */
         const std::int32_t x = value(in);
         const std::uint32_t f = frac(in);

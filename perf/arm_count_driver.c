@@ -51,6 +51,7 @@ static volatile int32_t sink_i;
 static volatile float sink_f;
 static volatile double sink_d;
 static volatile int64_t sink_l;
+static int32_t ovf_word; /* the stored word of the _ovf functions */
 
 static int measurements;
 
@@ -96,6 +97,13 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define CALL_X_X_FRAC(f, s) sink_i = f(s->a[i], s->b[i], FRAC)
 #define CP_X_X_FRAC(c, s) sink_f = c(s->fa[i], s->fb[i])
 #define CALL_X_Y_SCALE(f, s) sink_i = f(s->a[i], s->b[i], FRAC)
+/* The _ovf forms: the flag to one sink, the word to another (both must be written). */
+#define CALL_X_X_OVF(f, s) sink_i = f(s->a[i], s->b[i], &ovf_word)
+#define CP_X_X_OVF CP_X_X
+#define CALL_X_Y_SCALE_OVF(f, s) sink_i = f(s->a[i], s->b[i], FRAC, &ovf_word)
+#define CP_X_Y_SCALE_OVF CP_X_Y_SCALE
+#define CALL_X_FRAC_FRAC_OVF(f, s) sink_i = f(s->a[i], FRAC, 8, &ovf_word)
+#define CP_X_FRAC_FRAC_OVF CP_X_FRAC_FRAC
 #define CP_X_Y_SCALE(c, s) sink_f = c(s->fa[i], s->fb[i])
 #define CALL_X_FRAC_REC(f, s) sink_i = f(s->a[i], FRAC, &out_rec)
 #define CP_X_FRAC_REC(c, s) sink_f = c(s->fa[i])
@@ -114,6 +122,8 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define CALL_INT_TO_TEXT(f, s) sink_i = f(text, s->a[i])
 #define CP_INT_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->a[i])
 #define CALL_X_FRAC_N_TO_TEXT(f, s) sink_i = f(text, s->a[i], FRAC, 6)
+#define CALL_X_FRAC_TO_TEXT(f, s) sink_i = f(text, s->a[i], FRAC)
+#define CP_X_FRAC_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->fa[i])
 #define CALL_TEXT_FRAC(f, s) sink_i = f(s->txt[i], NULL, FRAC)
 #define CP_TEXT_FRAC(c, s) sink_f = c(s->txt[i], NULL)
 #define CP_X_FRAC_N_TO_TEXT(c, s) sink_i = c(text, sizeof text, s->fa[i], 6)
@@ -128,6 +138,9 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define LABEL_X_X LABEL_X_FRAC
 #define LABEL_X_X_FRAC LABEL_X_FRAC
 #define LABEL_X_Y_SCALE LABEL_X_FRAC
+#define LABEL_X_X_OVF LABEL_X_FRAC
+#define LABEL_X_Y_SCALE_OVF LABEL_X_FRAC
+#define LABEL_X_FRAC_FRAC_OVF LABEL_X_FRAC
 #define LABEL_X_FRAC_REC LABEL_X_FRAC
 #define LABEL_X_REC LABEL_X_FRAC
 #define LABEL_FLOAT_FRAC LABEL_X_FRAC
@@ -137,6 +150,7 @@ __attribute__((noinline, noipa)) static void drv_mark(unsigned id)
 #define LABEL_X_FRAC_Y_FRAC LABEL_X_FRAC
 #define LABEL_INT_TO_TEXT LABEL_X_FRAC
 #define LABEL_TEXT_FRAC LABEL_X_FRAC
+#define LABEL_X_FRAC_TO_TEXT LABEL_X_FRAC
 
 /* Per row: the function's measurement and the counterpart's. */
 #define QV_CATALOGUE_ROW(name, shape, domain, counterpart, goal, ...)                          \

@@ -18,6 +18,8 @@
 # Host builds that find Debian's python3 with NumPy also run the Python package's tests (ctest
 # python, example_lowpass); after the armel build the low-pass example's Python model is checked
 # word for word against its C loop built for armel and run under qemu-arm.
+# Strict builds: the library and a parent's translation units of the public headers with
+# -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror (host gcc, host clang, armel).
 # Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
 # and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
 # libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
@@ -121,6 +123,21 @@ digest_opt() {
     -DQUORVEL_OPTIMIZATION=
 }
 
+# strict_build NAME [cmake args...]: the library and a parent's translation units of every public
+# header, built as a parent with -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror
+# would build them (no tests: the flags concern the library's sources and headers).
+strict_build() {
+  local name=$1; shift
+  local dir=$out/$name
+  local flags="-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror"
+  echo "=== $name"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF \
+    -DQUORVEL_BUILD_TOOLS=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" \
+    >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" --target quorvel quorvel_archive quorvel_strict_consumer \
+    >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
+}
+
 # The ARM counts need qemu's plugin header from the qemu source package; when it cannot be had,
 # only the counts are skipped (every test above has passed by then). --check fails the run when
 # a shared-object count exceeds its catalogue goal.
@@ -183,6 +200,10 @@ build_target_test armel-debug qv_digest '^(digest|machine_code)$' "$armel" -DCMA
 # digest and machine code, and the libraries for the -O2 column of the ARM counts.
 build_target_test armel-relwithdebinfo "qv_digest quorvel_archive" '^(digest|machine_code)$' \
   "$armel" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# shellcheck disable=SC2086
+strict_build strict-host-gcc $gcc
+strict_build strict-host-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+strict_build strict-armel "$armel"
 digest_opt gcc g++ -O0
 digest_opt gcc g++ -O3
 digest_opt clang clang++ -O0

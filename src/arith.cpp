@@ -54,4 +54,19 @@ qv_fixed_t qv_subx(qv_fixed_t a, qv_fixed_t b)
     return subx(a, b);
 }
 
+int qv_xtox_ovf(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac, qv_fixed_t *result)
+{
+    return xtox_ovf(x, from_frac, to_frac, *result) ? 1 : 0;
+}
+
+int qv_addx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result)
+{
+    return addx_ovf(a, b, *result) ? 1 : 0;
+}
+
+int qv_subx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result)
+{
+    return subx_ovf(a, b, *result) ? 1 : 0;
+}
+
 } // extern "C"

@@ -5,6 +5,7 @@
  */
 #include "detail/arith.h"
 #include "detail/recip.h"
+#include "detail/saturate.h" /* the fit tests of qv_mulx_ovf and qv_divx_ovf */
 
 #include "quorvel.h"
 
@@ -27,6 +28,16 @@ qv_fixed_t qv_rdivx(qv_fixed_t a, const qv_rdiv_t *record)
 qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac)
 {
     return divx(a, b, frac);
+}
+
+int qv_mulx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result)
+{
+    return mulx_ovf(a, b, frac, *result) ? 1 : 0;
+}
+
+int qv_divx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result)
+{
+    return divx_ovf(a, b, frac, *result) ? 1 : 0;
 }
 
 qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record)

@@ -9,7 +9,8 @@
  * General rules (each function below states only where it departs from them):
  *  - Results that do not fit are the low 32 bits of the exact value ("wraps"); only qv_ftox,
  *    qv_dtox and the four _sat functions saturate. Results below one unit come back as 0.
- *    Overflow is never reported.
+ *    Overflow is not reported, except by the five _ovf functions, which return whether it
+ *    happened.
  *  - Failures are reported through errno only: EDOM for an argument outside the domain or a
  *    fraction count above 31 (compared as unsigned, so negative counts are out of range too),
  *    EINVAL for a missing text buffer. errno is never set or cleared on success.
@@ -55,6 +56,35 @@ QV_API extern const int32_t qv_minor;   /* 4 */
 #define QV_ITOA_BUFSIZE 12
 #define QV_XTOA_BUFSIZE(ndigits) ((ndigits) > 0 ? (ndigits) + 8 : 7)
 #define QV_XTOA_FIXED_BUFSIZE(decimals) ((decimals) > 0 ? (decimals) + 13 : 12)
+#define QV_XTOA_SHORT_BUFSIZE 14
+
+/* QV_C(value, frac): the word qv_dtox(value, frac) gives, as a constant expression usable in
+ * static initializers (C99 and C++): value * 2^frac rounded to nearest, ties away from zero,
+ * each step in double precision as qv_dtox does it (the casts to double drop any excess
+ * precision of the evaluation). frac is 0 to 31; value is evaluated several times, so write a
+ * constant:  static const qv_fixed_t gain = QV_C(0.75, 16);   (49152)
+ * A value that does not fit (qv_dtox would saturate; NaN too) is a compile error wherever a
+ * constant is required: the initializer then reads qv_c_value_does_not_fit_the_format, which
+ * is declared but never defined (in other places it is a link error naming it). */
+extern const int qv_c_value_does_not_fit_the_format;
+#ifdef __cplusplus
+#define QV_C_SCALED_(value, frac)                                                                \
+    static_cast<double>(static_cast<double>(value) * static_cast<double>(1UL << (frac)) +        \
+                        ((value) > 0 ? 0.5 : -0.5))
+#define QV_C(value, frac)                                                                        \
+    static_cast<qv_fixed_t>(QV_C_SCALED_(value, frac) > -2147483649.0 &&                         \
+                                    QV_C_SCALED_(value, frac) < 2147483648.0                     \
+                                ? QV_C_SCALED_(value, frac)                                      \
+                                : static_cast<double>(qv_c_value_does_not_fit_the_format))
+#else
+#define QV_C_SCALED_(value, frac)                                                                \
+    ((double)((double)(value) * (double)(1UL << (frac)) + ((value) > 0 ? 0.5 : -0.5)))
+#define QV_C(value, frac)                                                                        \
+    ((qv_fixed_t)(QV_C_SCALED_(value, frac) > -2147483649.0 &&                                   \
+                          QV_C_SCALED_(value, frac) < 2147483648.0                               \
+                      ? QV_C_SCALED_(value, frac)                                                \
+                      : (double)qv_c_value_does_not_fit_the_format))
+#endif
 
 /* ---- Value model: integers, fraction counts, rounding, add and subtract --------------------
  * These never check their counts and never touch errno. A 32-bit shift count is taken modulo
@@ -105,6 +135,8 @@ QV_API qv_fixed_t qv_divx(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * 2^-28, rounded (so within 8.5 units where it fits). The one exception, x = +-1 at frac 31
  * (1/x = +-2^31 does not fit): its record has shift -1, which qv_rdivx reads as 63, so every a
  * gives 0 there. */
+/* Fits (no wrap) exactly where |x| > 2^(2 frac - 31) as a raw word: every x up to frac 15,
+ * |x| > 2 at frac 16, |x| > 2^29 at frac 30, no x at frac 31. */
 QV_API qv_fixed_t qv_invx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 /* a * mant / 2^shift rounded to nearest, ties toward +inf, result in a's fraction bits; wraps.
  * shift = 0 returns the low 32 bits of a * mant; otherwise the 64-bit product is shifted as
@@ -132,6 +164,25 @@ QV_API qv_fixed_t qv_mulx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * where it clamps. */
 QV_API qv_fixed_t qv_divx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
 
+/* ---- Overflow reported -----------------------------------------------------------------------
+ * The wrapping result of qv_addx, qv_subx, qv_mulx, qv_divx or qv_xtox, bit for bit, stored in
+ * *result (which must be valid), and the return value 1 exactly when it is not the exact
+ * result (it wrapped), else 0: the convention of the compilers' __builtin_add_overflow. Counts
+ * are read as by the wrapping function; errno untouched. */
+
+/* a + b, a - b: qv_addx_ovf(INT32_MAX, 1, &r) returns 1 with r = INT32_MIN. */
+QV_API int qv_addx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result);
+QV_API int qv_subx_ovf(qv_fixed_t a, qv_fixed_t b, qv_fixed_t *result);
+/* 1 exactly where qv_mulx_sat clamps: the rounded product floor(a b / 2^k + 1/2) does not fit
+ * (200 * 200 at frac 16: qv_mulx_ovf(13107200, 13107200, 16, &r) returns 1, r = -1673527296). */
+QV_API int qv_mulx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result);
+/* 1 where the rounded exact quotient a 2^(frac mod 64) / b does not fit (qv_divx_sat clamps
+ * there too, below a count of 32), and for b = 0 (whose result is INT32_MAX, INT32_MIN or 0). */
+QV_API int qv_divx_ovf(qv_fixed_t a, qv_fixed_t b, uint32_t frac, qv_fixed_t *result);
+/* 1 where widening shifted out a bit that mattered: x 2^((to - from) mod 32) does not fit.
+ * Narrowing (to_frac < from_frac) rounds and always returns 0. */
+QV_API int qv_xtox_ovf(qv_fixed_t x, uint32_t from_frac, uint32_t to_frac, qv_fixed_t *result);
+
 /* ---- Float and double conversions ----------------------------------------------------------
  * frac is used modulo 32; errno untouched. */
 
@@ -141,6 +192,7 @@ QV_API qv_fixed_t qv_divx_sat(qv_fixed_t a, qv_fixed_t b, uint32_t frac);
  * 24 bits rounds first: the largest float below 0.5 gives 1, 8388609.0f gives 8388610.
  * Saturates: results of 2^31 or more, +inf and products overflowing to +inf give INT32_MAX;
  * -2^31 or less and -inf give INT32_MIN (qv_ftox(1.0f, 31) = INT32_MAX). NaN gives 0. */
+/* Fits (no saturation) where -2^(31 - frac) - 2^-(frac+1) < value < 2^(31 - frac) - 2^-(frac+1). */
 QV_API qv_fixed_t qv_ftox(float value, uint32_t frac);
 /* The same with every step in double precision (53 bits): 8388609.0 gives 8388609, the
  * largest double below 0.5 gives 1. Saturation and NaN as qv_ftox. */
@@ -172,6 +224,8 @@ QV_API qv_fixed_t qv_sqrtx(qv_fixed_t x, uint32_t frac);
  * shifted to frac bits, by up to 15 places to the left where needed; errno untouched.
  * A non-null record is filled for every valid x and frac, also where the result wraps or is 0,
  * so that qv_rdivx(v, record) = v / sqrt(x) with v's own fraction count. */
+/* Fits exactly where x > 2^(3 frac - 62) as a raw word: every x > 0 up to frac 20, x > 2 at
+ * frac 21, x > 2^31 (none) at frac 31. */
 QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
 
 /* ---- Exponentials, logarithms, power --------------------------------------------------------- */
@@ -188,6 +242,10 @@ QV_API qv_fixed_t qv_isqrtx(qv_fixed_t x, uint32_t frac, qv_rdiv_t *record);
  * Overflow is not reported: for e = 0 the result is m read as signed (negative), for e = 1..31
  * the low 32 bits of m << e; for e >= 32 (an exact raw result of 2^63 or more) the result is
  * 0, the low 32 bits of m * 2^e (e.g. qv_exp2x(63, 0) = 0). */
+/* Fits exactly where the exponent is below 31 - frac: x < 31 - frac for 2^x (x < 15 at frac 16);
+ * for e^x and 10^x the exponent as computed, x log2 e or x log2 10 truncated at 2^-32, so
+ * x < (31 - frac) ln 2 (10.3972 at frac 16) and x < (31 - frac) log10 2 (4.5154 at frac 16),
+ * give or take the last unit of x at the edge. */
 QV_API qv_fixed_t qv_exp2x(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_expx(qv_fixed_t x, uint32_t frac);
 QV_API qv_fixed_t qv_exp10x(qv_fixed_t x, uint32_t frac);
@@ -214,6 +272,7 @@ QV_API qv_fixed_t qv_log10x(qv_fixed_t x, uint32_t frac);
  * with y < 0. 0^y = 0 for y >= 0 (0^0 too), errno untouched. Overflow and underflow follow
  * the exponentials with e counted for the result: low 32 bits of m << e up to e = 31, 0 for
  * e >= 32 and for e <= -32. */
+/* Fits where y log2 x, as computed (within the d above), is below 31 - xfrac. */
 QV_API qv_fixed_t qv_powx(qv_fixed_t x, uint32_t xfrac, qv_fixed_t y, uint32_t yfrac);
 
 /* ---- Trigonometry ---------------------------------------------------------------------------- */
@@ -271,6 +330,8 @@ QV_API qv_fixed_t qv_acosx(qv_fixed_t x, uint32_t frac);
  * errno = EDOM, returns 0. No division.
  *   (51472, 16) 65536   (65536, 16) 102066 (tan 1)   (355, 0) 0 (355 is near 113 pi)
  *   (-102943, 16) -1770746726, the wrapped -6065714022 */
+/* Fits where |tan x| < 2^(31 - frac): x at least about 2^(frac - 31) away from an odd multiple of
+ * pi/2 (2^-15 at frac 16); at frac 31, where |tan x| < 1. */
 QV_API qv_fixed_t qv_tanx(qv_fixed_t x, uint32_t frac);
 /* sqrt(a^2 + b^2); a, b and the result in one common format, correctly rounded (to nearest; no
  * tie can occur): the exact integer root of the 64-bit sum of squares, so no intermediate
@@ -321,6 +382,20 @@ QV_API int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits);
  * every x at every frac by tools/roundtrip_check). Fewer places are coarser than 2^-frac, so
  * two values share a text. */
 QV_API int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals);
+/* Writes x / 2^frac as the shortest plain decimal that qv_atox(text, NULL, frac) reads back as
+ * x: ["-"]digits["." digits], at least one digit before the point, no exponent, no trailing
+ * zero. Of the texts of that length, the one nearest the exact value; of two equally near
+ * (one ends in ...x5 exactly between them), the one away from zero. So it is the text of
+ * qv_xtoa_fixed with the fewest places that read back (never more than that round trip
+ * needs, ceil(frac log10 2)), and a text reads back as the word it was written from:
+ *   (49152, 16) "0.75"   (1, 16) "0.00002"   (7, 3) "0.9"   (1, 2) "0.3" (0.25: a tie)
+ *   (-629146, 16) "-9.6"   (0, 5) "0"   (INT32_MIN, 0) "-2147483648"
+ * Exact for every word at every count (checked over all of them by tools/check/xtoa_short_check);
+ * no float, no division, bounded stack. Writes exactly the text and one NUL, touching no byte
+ * behind it; needs QV_XTOA_SHORT_BUFSIZE bytes. Returns the length without the NUL (1..13).
+ * Errors, found before anything is written: str = NULL, frac > 31 (unsigned): errno = EINVAL,
+ * returns -1. */
+QV_API int qv_xtoa_short(char *str, qv_fixed_t x, uint32_t frac);
 /* Reads a decimal number as strtol reads an integer: leading white space (of the C locale),
  * an optional sign, digits with an optional "." (at least one digit in all), then optionally
  * "e" or "E", an optional sign and digits (without digits the "e" is not part of the number).

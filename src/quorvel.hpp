@@ -10,8 +10,12 @@
  * Every result, every errno value and every wrap is exactly that of the C function named beside
  * the operation. The operations marked constexpr compute the same bits without a library call
  * when evaluated at compile time (and, for the cheap ones, always), so they can be used in
- * constant expressions; at run time the others call the C function. Domain errors set errno and
- * return the C function's error value, as documented in quorvel.h; no exception is thrown.
+ * constant expressions; at run time the others call the C function. The math functions (sqrt,
+ * exp, log, sin, atan2, pow, ...) are constexpr too: in a constant expression they run the
+ * library's own kernels (its internal headers, installed under quorvel/detail/), at run time they
+ * call the C function. Domain errors set errno and return the C function's error value, as
+ * documented in quorvel.h (in a constant expression: the error value only); no exception is
+ * thrown.
  *
  * Plain integers take part as whole numbers: a + 1 adds one, a * 3 triples, a < 0 compares
  * with zero. Floating-point operands are a compile error; floating constants are written
@@ -32,13 +36,36 @@
 #include "quorvel.h"
 #include "quorvel_inline.h"
 
+/* The library's kernels as constexpr functions, which the math functions below evaluate in
+ * constant expressions (the same code as the library's, so the same bits): src/detail/ beside
+ * this header in the source tree, <quorvel/detail/...> once installed. */
+#if __has_include("quorvel/detail/common.h")
+#include "quorvel/detail/angles.h"
+#include "quorvel/detail/exp2.h"
+#include "quorvel/detail/log2.h"
+#include "quorvel/detail/pow.h"
+#include "quorvel/detail/recip.h"
+#include "quorvel/detail/rsqrt.h"
+#include "quorvel/detail/sin.h"
+#else
+#include "detail/angles.h"
+#include "detail/exp2.h"
+#include "detail/log2.h"
+#include "detail/pow.h"
+#include "detail/recip.h"
+#include "detail/rsqrt.h"
+#include "detail/sin.h"
+#endif
+
 #include <bit>
+#include <climits>
 #include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -51,14 +78,26 @@
 
 namespace qv {
 
-/* The integer types that take part in arithmetic as whole numbers: every integral type except
- * bool and the character types. */
+/* The integer types that count as whole numbers: the standard signed and unsigned integer types.
+ * Not bool, not the character types, and no extended type such as __int128 (which -std=gnu++20
+ * counts as integral, but which no 32-bit word could take without truncating it). */
 template <class T>
 concept whole_number =
-    std::integral<T> && !std::same_as<std::remove_cv_t<T>, bool> &&
-    !std::same_as<std::remove_cv_t<T>, char> && !std::same_as<std::remove_cv_t<T>, wchar_t> &&
-    !std::same_as<std::remove_cv_t<T>, char8_t> && !std::same_as<std::remove_cv_t<T>, char16_t> &&
-    !std::same_as<std::remove_cv_t<T>, char32_t>;
+    std::same_as<std::remove_cv_t<T>, signed char> || std::same_as<std::remove_cv_t<T>, short> ||
+    std::same_as<std::remove_cv_t<T>, int> || std::same_as<std::remove_cv_t<T>, long> ||
+    std::same_as<std::remove_cv_t<T>, long long> ||
+    std::same_as<std::remove_cv_t<T>, unsigned char> ||
+    std::same_as<std::remove_cv_t<T>, unsigned short> ||
+    std::same_as<std::remove_cv_t<T>, unsigned> || std::same_as<std::remove_cv_t<T>, unsigned long> ||
+    std::same_as<std::remove_cv_t<T>, unsigned long long>;
+
+/* The whole numbers whose every value is a 32-bit value, so that they become a word without
+ * losing a bit: the operands of the constructor, +, -, * and n / a. long long, unsigned, and
+ * long where it has 64 bits are not (a + (1LL << 40) would drop the high bits); compare them,
+ * or divide by them, or convert them first. */
+template <class T>
+concept word_number = whole_number<T> && std::in_range<std::int32_t>(std::numeric_limits<T>::min()) &&
+                      std::in_range<std::int32_t>(std::numeric_limits<T>::max());
 
 /* ---- Compile-time twins of the C functions ----------------------------------------------------
  * Each computes, as a constant expression, exactly the bits of the C function it is named
@@ -121,7 +160,7 @@ constexpr std::int32_t mulx_sat(std::int32_t a, std::int32_t b, unsigned count) 
     return saturate(mulx_wide(a, b, count));
 }
 
-/* The rounded quotient of qv_divx before its low word is taken, count 0..31: half the
+/* The rounded quotient of qv_divx before its low word is taken, count 0..32: half the
  * divisor's magnitude added with the dividend's sign, then a truncating division (ties away
  * from zero). |a 2^count| <= 2^62, so nothing wraps. b = 0 gives INT32_MAX, INT32_MIN or 0 by
  * the sign of a, as qv_divx does. */
@@ -129,6 +168,16 @@ constexpr std::int64_t divx_wide(std::int32_t a, std::int32_t b, unsigned count)
 {
     if (b == 0)
         return a > 0 ? INT32_MAX : a < 0 ? INT32_MIN : 0;
+    if (count == 32) {
+        /* qv_divx's dividend a 2^32 + h in wrapping 64-bit arithmetic (it wraps only for
+         * a = INT32_MIN, whose quotient never fits); b = -1 negates instead of dividing. */
+        const std::uint64_t half = magnitude(b) >> 1;
+        const std::uint64_t d = (static_cast<std::uint64_t>(std::int64_t{a}) << 32) +
+                                (a < 0 ? 0u - half : half);
+        if (b == -1)
+            return static_cast<std::int64_t>(0u - d);
+        return static_cast<std::int64_t>(d) / b;
+    }
     const std::int64_t half = magnitude(b) >> 1;
     const std::int64_t d = std::int64_t{a} * (std::int64_t{1} << count) + (a < 0 ? -half : half);
     return d / b;
@@ -224,6 +273,17 @@ constexpr T from_fixed(std::int32_t x, unsigned frac)
 /* Reached only when a constant written as fixed<F>(value) does not fit: being no constexpr
  * function, it stops the compile-time evaluation, and its name says why. */
 inline void floating_constant_does_not_fit_this_format() {}
+/* The same for a whole number in a constant expression: constexpr fixed<16> a(40000). */
+inline void integer_does_not_fit_this_format() {}
+
+/* A floating constant for the consteval constructor of fixed<F>. Its own constructor is
+ * consteval too, so that a value known only at run time is rejected here, in a call whose name
+ * says what to use instead. */
+struct floating_constant_use_from_double_for_run_time_values {
+    /* By reference, so that the value is read in here and both compilers name this type. */
+    consteval floating_constant_use_from_double_for_run_time_values(const double &v) : value(v) {}
+    double value;
+};
 
 /* The bits of qv_dtox(value, frac) for a value whose rounded scaled value fits 32 bits:
  * -2^31 - 1/2 < value * 2^frac < 2^31 - 1/2, tested as value against the bounds divided by
@@ -248,27 +308,44 @@ public:
     /* Zero. */
     constexpr fixed() = default;
 
-    /* The whole number n: n * 2^F, low 32 bits (qv_itox; only n modulo 2^32 matters, so a
-     * value too large for the format wraps: fixed<16>(32768) is -32768). */
-    template <whole_number I>
+    /* The whole number n: n * 2^F (qv_itox). n is of a type whose values are all 32-bit values
+     * (word_number: no long long, no unsigned). In a constant expression a value outside the
+     * format is a compile error (constexpr fixed<16> a(40000)); at run time it wraps to the low
+     * 32 bits as qv_itox does (fixed<16>(32768) is -32768). */
+    template <word_number I>
     constexpr explicit fixed(I n) : raw_(detail::itox(n, F))
     {
+        if (std::is_constant_evaluated() &&
+            (n < -(std::int64_t{1} << (31 - F)) || n >= (std::int64_t{1} << (31 - F))))
+            detail::integer_does_not_fit_this_format();
     }
 
     /* A constant written with a floating literal, fixed<16>(1.5): rounded at compile time to
      * the bits of from_double. A value that does not fit the format (it would saturate), NaN
      * and a value only known at run time are compile errors; use from_double for those. */
-    consteval explicit fixed(double value) : raw_(detail::checked_constant(value, F)) {}
-    /* bool and the character types are no numbers here (they would reach the one above). */
-    template <std::integral C>
-        requires(!whole_number<C>)
+    consteval explicit fixed(detail::floating_constant_use_from_double_for_run_time_values value)
+        : raw_(detail::checked_constant(value.value, F))
+    {
+    }
+
+    /* The same value in another format (qv_xtox, as to<F>()): narrowing rounds to nearest,
+     * ties toward +inf; widening shifts left and wraps. fixed<30> y{x}. */
+    template <unsigned G>
+        requires(G != F)
+    constexpr explicit fixed(fixed<G> other) : raw_(other.template to<F>().raw())
+    {
+    }
+    /* bool, the character types and the integers that may not fit a word (long long, unsigned)
+     * are no operands here: they would reach the floating constant above. */
+    template <class C>
+        requires(!word_number<C> && !std::floating_point<C> && std::is_convertible_v<C, double>)
     explicit fixed(C) = delete;
 
     static constexpr fixed from_raw(std::int32_t raw) { return fixed(raw_tag{}, raw); }
     constexpr std::int32_t raw() const { return raw_; }
 
-    /* value * 2^F, low 32 bits (qv_itox). */
-    static constexpr fixed from_int(std::int32_t value) { return fixed(value); }
+    /* value * 2^F, low 32 bits (qv_itox), also in a constant expression. */
+    static constexpr fixed from_int(std::int32_t value) { return from_raw(detail::itox(value, F)); }
     /* Rounded to nearest, ties away from zero, saturating; NaN gives 0 (qv_dtox, qv_ftox). */
     static constexpr fixed from_double(double value)
     {
@@ -296,6 +373,19 @@ public:
             return detail::from_fixed<float>(raw_, F);
         return qv_xtof(raw_, F);
     }
+
+    /* The casts of float code: static_cast<double>(a) is to_double() (exact), float to_float();
+     * an integer type gets the value truncated toward zero, as a float cast does (-1.5 gives -1;
+     * a value beyond the target type keeps its low bits); bool is a != 0. */
+    constexpr explicit operator double() const { return to_double(); }
+    constexpr explicit operator float() const { return to_float(); }
+    template <whole_number I>
+    constexpr explicit operator I() const
+    {
+        const std::uint32_t m = detail::magnitude(raw_) >> F;
+        return static_cast<I>(raw_ < 0 ? -std::int64_t{m} : std::int64_t{m});
+    }
+    constexpr explicit operator bool() const { return raw_ != 0; }
 
     /* floor(v) (qv_floorx); nearest, ties toward +inf (qv_roundx); ceiling (qv_ceilx). */
     constexpr std::int32_t floor() const { return raw_ >> F; }
@@ -361,6 +451,31 @@ public:
     constexpr fixed &operator*=(fixed b) { return *this = *this * b; }
     constexpr fixed &operator/=(fixed b) { return *this = *this / b; }
 
+    /* One whole unit up or down, 2^F, wrapping (qv_addx, qv_subx): in fixed<31>, where 1 does
+     * not fit, the step is 2^31 and flips the sign. */
+    constexpr fixed &operator++()
+    {
+        raw_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw_) + (std::uint32_t{1} << F));
+        return *this;
+    }
+    constexpr fixed &operator--()
+    {
+        raw_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw_) - (std::uint32_t{1} << F));
+        return *this;
+    }
+    constexpr fixed operator++(int)
+    {
+        const fixed old = *this;
+        ++*this;
+        return old;
+    }
+    constexpr fixed operator--(int)
+    {
+        const fixed old = *this;
+        --*this;
+        return old;
+    }
+
     /* The order of the raw words. */
     friend constexpr bool operator==(const fixed &, const fixed &) = default;
     friend constexpr std::strong_ordering operator<=>(const fixed &, const fixed &) = default;
@@ -368,55 +483,61 @@ public:
     /* ---- A value and a whole number n ----
      * a + n, a - n, n + a, n - a: n read as fixed<F>(n), then qv_addx / qv_subx (wrapping).
      * a * n, n * a: the exact product's low 32 bits (qv_mulx(raw, n, 0)); no rounding.
-     * a / n: rounded to nearest, ties away from zero (qv_divx(raw, n, 0)); n = 0 as qv_divx.
-     * Comparisons are exact for every n and every integer type: a < n, a == 0, 3 >= a. */
-    template <whole_number I>
+     * n / a: fixed<F>(n) / a. These take a word_number n only (a long long is a compile error).
+     * a / n: rounded to nearest, ties away from zero (qv_divx(raw, n, 0)); n = 0 as qv_divx;
+     * exact for every whole number, as the comparisons are: a < n, a == 0, 3 >= a. */
+    template <word_number I>
     friend constexpr fixed operator+(fixed a, I n)
     {
         return a + fixed(n);
     }
-    template <whole_number I>
+    template <word_number I>
     friend constexpr fixed operator+(I n, fixed a)
     {
         return fixed(n) + a;
     }
-    template <whole_number I>
+    template <word_number I>
     friend constexpr fixed operator-(fixed a, I n)
     {
         return a - fixed(n);
     }
-    template <whole_number I>
+    template <word_number I>
     friend constexpr fixed operator-(I n, fixed a)
     {
         return fixed(n) - a;
     }
-    template <whole_number I>
+    template <word_number I>
     friend constexpr fixed operator*(fixed a, I n)
     {
         return from_raw(static_cast<std::int32_t>(static_cast<std::uint32_t>(a.raw_) *
                                                   static_cast<std::uint32_t>(n)));
     }
-    template <whole_number I>
+    template <word_number I>
     friend constexpr fixed operator*(I n, fixed a)
     {
         return a * n;
+    }
+    template <word_number I>
+    friend constexpr fixed operator/(I n, fixed a)
+    {
+        return fixed(n) / a;
     }
     template <whole_number I>
     friend constexpr fixed operator/(fixed a, I n)
     {
         return from_raw(detail::divide_by_whole(a.raw_, n));
     }
-    template <whole_number I>
+    template <word_number I>
     constexpr fixed &operator+=(I n)
     {
         return *this = *this + n;
     }
-    template <whole_number I>
+    template <word_number I>
     constexpr fixed &operator-=(I n)
     {
         return *this = *this - n;
     }
-    template <whole_number I>
+    template <word_number I>
     constexpr fixed &operator*=(I n)
     {
         return *this = *this * n;
@@ -500,8 +621,9 @@ inline constexpr fixed<F> half_pi_v = detail::rounded_constant<F, detail::half_p
  * mul<R>(a, b) is a * b with R fraction bits, from the exact product of a fixed<A> and a
  * fixed<B>: qv_mulx with count A + B - R, rounded to nearest, ties toward +inf, wrapping.
  * div<R>(a, b) is a / b with R fraction bits: qv_divx with count R - A + B, rounded to nearest,
- * ties away from zero, wrapping (b = 0 as qv_divx). A count outside 0..A + B (mul) or 0..31
- * (div) is a compile error. */
+ * ties away from zero, wrapping (b = 0 as qv_divx). A count outside 0..A + B (mul) or 0..32
+ * (div) is a compile error; with 32, a 2^32 still fits the 64-bit dividend, so div<16> of a
+ * fixed<8> by a fixed<24> is exact wherever the quotient fits. */
 template <unsigned R, unsigned A, unsigned B>
 constexpr fixed<R> mul(fixed<A> a, fixed<B> b)
 {
@@ -516,8 +638,8 @@ constexpr fixed<R> mul(fixed<A> a, fixed<B> b)
 template <unsigned R, unsigned A, unsigned B>
 constexpr fixed<R> div(fixed<A> a, fixed<B> b)
 {
-    static_assert(R + B >= A && R + B - A <= 31,
-                  "qv::div<R>: the count R - A + B must be 0 to 31");
+    static_assert(R + B >= A && R + B - A <= 32,
+                  "qv::div<R>: the count R - A + B must be 0 to 32");
     constexpr unsigned count = R + B - A;
     if (std::is_constant_evaluated())
         return fixed<R>::from_raw(detail::divx(a.raw(), b.raw(), count));
@@ -593,69 +715,204 @@ constexpr fixed<F> div_sat(fixed<F> a, fixed<F> b)
     return fixed<F>::from_raw(qv_divx_sat(a.raw(), b.raw(), F));
 }
 
+/* ---- Overflow you can detect ---------------------------------------------------------------------
+ * overflowing_add/sub/mul/div(a, b): the result of +, -, * or / (the same bits, wrapped where it
+ * does not fit) and a flag, true exactly where it wrapped (qv_addx_ovf, qv_subx_ovf,
+ * qv_mulx_ovf, qv_divx_ovf; a division by zero counts as one). checked_add/sub/mul/div: the
+ * result where it fits, std::nullopt where it does not. overflowing_to<G>(x) and checked_to<G>
+ * do the same for a change of format (qv_xtox_ovf). constexpr: at compile time the same bits
+ * from the same tests, without a library call. */
+template <unsigned F>
+struct overflowing_result {
+    fixed<F> value;
+    bool overflow;
+};
+
+namespace detail {
+
+/* The compile-time flags: the exact results in 64 bits (counts 0..31 here). */
+constexpr bool out_of_word(std::int64_t v)
+{
+    return v < INT32_MIN || v > INT32_MAX;
+}
+
+} // namespace detail
+
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_add(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a + b, detail::out_of_word(std::int64_t{a.raw()} + b.raw())};
+    std::int32_t r = 0;
+    const int flag = qv_addx_ovf(a.raw(), b.raw(), &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_sub(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a - b, detail::out_of_word(std::int64_t{a.raw()} - b.raw())};
+    std::int32_t r = 0;
+    const int flag = qv_subx_ovf(a.raw(), b.raw(), &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_mul(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a * b, detail::out_of_word(detail::mulx_wide(a.raw(), b.raw(), F))};
+    std::int32_t r = 0;
+    const int flag = qv_mulx_ovf(a.raw(), b.raw(), F, &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned F>
+constexpr overflowing_result<F> overflowing_div(fixed<F> a, fixed<F> b)
+{
+    if (std::is_constant_evaluated())
+        return {a / b, b.raw() == 0 || detail::out_of_word(detail::divx_wide(a.raw(), b.raw(), F))};
+    std::int32_t r = 0;
+    const int flag = qv_divx_ovf(a.raw(), b.raw(), F, &r);
+    return {fixed<F>::from_raw(r), flag != 0};
+}
+template <unsigned G, unsigned F>
+constexpr overflowing_result<G> overflowing_to(fixed<F> x)
+{
+    if (std::is_constant_evaluated()) {
+        if constexpr (G > F)
+            return {x.template to<G>(), detail::out_of_word(std::int64_t{x.raw()} * (std::int64_t{1} << (G - F)))};
+        else
+            return {x.template to<G>(), false};
+    }
+    std::int32_t r = 0;
+    const int flag = qv_xtox_ovf(x.raw(), F, G, &r);
+    return {fixed<G>::from_raw(r), flag != 0};
+}
+
+namespace detail {
+
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked(overflowing_result<F> r)
+{
+    if (r.overflow)
+        return std::nullopt;
+    return r.value;
+}
+
+} // namespace detail
+
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_add(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_add(a, b));
+}
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_sub(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_sub(a, b));
+}
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_mul(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_mul(a, b));
+}
+template <unsigned F>
+constexpr std::optional<fixed<F>> checked_div(fixed<F> a, fixed<F> b)
+{
+    return detail::checked(overflowing_div(a, b));
+}
+template <unsigned G, unsigned F>
+constexpr std::optional<fixed<G>> checked_to(fixed<F> x)
+{
+    return detail::checked(overflowing_to<G>(x));
+}
+
 /* ---- Functions of one value: argument and result in the same format --------------------------
  * Domain errors set errno = EDOM and return the C function's error value (see quorvel.h). */
 
 template <unsigned F>
-fixed<F> sqrt(fixed<F> x) /* qv_sqrtx */
+constexpr fixed<F> sqrt(fixed<F> x) /* qv_sqrtx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::sqrtx(x.raw(), F));
     return fixed<F>::from_raw(qv_sqrtx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> rsqrt(fixed<F> x) /* 1/sqrt(x): qv_isqrtx without a record */
+constexpr fixed<F> rsqrt(fixed<F> x) /* 1/sqrt(x): qv_isqrtx without a record */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::isqrtx(x.raw(), F, nullptr));
     return fixed<F>::from_raw(qv_isqrtx(x.raw(), F, nullptr));
 }
 template <unsigned F>
-fixed<F> inverse(fixed<F> x) /* 1/x: qv_invx without a record */
+constexpr fixed<F> inverse(fixed<F> x) /* 1/x: qv_invx without a record */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::invx(x.raw(), F, nullptr));
     return fixed<F>::from_raw(qv_invx(x.raw(), F, nullptr));
 }
 template <unsigned F>
-fixed<F> exp(fixed<F> x) /* qv_expx */
+constexpr fixed<F> exp(fixed<F> x) /* qv_expx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::expx(x.raw(), F));
     return fixed<F>::from_raw(qv_expx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> exp2(fixed<F> x) /* qv_exp2x */
+constexpr fixed<F> exp2(fixed<F> x) /* qv_exp2x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::exp2x(x.raw(), F));
     return fixed<F>::from_raw(qv_exp2x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> exp10(fixed<F> x) /* qv_exp10x */
+constexpr fixed<F> exp10(fixed<F> x) /* qv_exp10x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::exp10x(x.raw(), F));
     return fixed<F>::from_raw(qv_exp10x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> log(fixed<F> x) /* qv_logx */
+constexpr fixed<F> log(fixed<F> x) /* qv_logx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::logx(x.raw(), F));
     return fixed<F>::from_raw(qv_logx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> log2(fixed<F> x) /* qv_log2x */
+constexpr fixed<F> log2(fixed<F> x) /* qv_log2x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::log2x(x.raw(), F));
     return fixed<F>::from_raw(qv_log2x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> log10(fixed<F> x) /* qv_log10x */
+constexpr fixed<F> log10(fixed<F> x) /* qv_log10x */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::log10x(x.raw(), F));
     return fixed<F>::from_raw(qv_log10x(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> sin(fixed<F> x) /* qv_sinx, radians */
+constexpr fixed<F> sin(fixed<F> x) /* qv_sinx, radians */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::sinx(x.raw(), F));
     return fixed<F>::from_raw(qv_sinx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> cos(fixed<F> x) /* qv_cosx, radians */
+constexpr fixed<F> cos(fixed<F> x) /* qv_cosx, radians */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::cosx(x.raw(), F));
     return fixed<F>::from_raw(qv_cosx(x.raw(), F));
 }
 
 /* x^y with y in any format; the result has x's format (qv_powx). */
 template <unsigned F, unsigned G>
-fixed<F> pow(fixed<F> x, fixed<G> y)
+constexpr fixed<F> pow(fixed<F> x, fixed<G> y)
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::powx(x.raw(), F, y.raw(), G));
     return fixed<F>::from_raw(qv_powx(x.raw(), F, y.raw(), G));
 }
 
@@ -695,14 +952,28 @@ private:
 
 /* ---- Decimal text ------------------------------------------------------------------------------ */
 
-/* x in the normalised decimal form of qv_xtoa, with ndigits digits after the point. A negative
- * ndigits gives an empty string with errno = EINVAL, as qv_xtoa reports it. */
+/* x as the shortest plain decimal that reads back as x (qv_xtoa_short): 0.75, 1.5e-05 as
+ * 0.00002 at F = 16. What operator<< and std::format("{}") print. */
 template <unsigned F>
-std::string to_string(fixed<F> x, int ndigits = 6)
+std::string to_string(fixed<F> x)
 {
-    /* Sized in 64 bits, so that QV_XTOA_BUFSIZE cannot overflow for a huge ndigits. */
-    const auto size = static_cast<std::size_t>(QV_XTOA_BUFSIZE(static_cast<long long>(ndigits)));
-    std::string text(size, '\0');
+    char text[QV_XTOA_SHORT_BUFSIZE];
+    const int length = qv_xtoa_short(text, x.raw(), F);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+/* x in the normalised decimal form of qv_xtoa, with ndigits digits after the point. A count
+ * qv_xtoa rejects (negative, or above INT_MAX - 8) gives an empty string with errno = EINVAL,
+ * as qv_xtoa reports it, before anything is allocated. */
+template <unsigned F>
+std::string to_string(fixed<F> x, int ndigits)
+{
+    if (ndigits < 0 || ndigits > INT_MAX - 8) {
+        char none[1];
+        (void)qv_xtoa(none, x.raw(), F, ndigits); /* rejects the count: errno = EINVAL */
+        return std::string();
+    }
+    std::string text(static_cast<std::size_t>(QV_XTOA_BUFSIZE(ndigits)), '\0');
     const int length = qv_xtoa(text.data(), x.raw(), F, ndigits);
     text.resize(length > 0 ? static_cast<std::size_t>(length) : 0u);
     return text;
@@ -736,13 +1007,19 @@ std::string to_fixed_string(fixed<F> x, int decimals)
 }
 
 /* What from_string read: the value, the characters the number took (leading white space
- * included; 0 if there was none) and an error code, std::errc{} on success. */
+ * included; 0 if there was none) and an error code, std::errc{} on success. It reads as a
+ * std::optional does: if (r), r.has_value(), *r, r->raw(), r.value_or(d) (*r is the value
+ * also on failure: 0, the number read, or the saturated value, as described below). */
 template <unsigned F>
 struct from_string_result {
     fixed<F> value;
     std::size_t length;
     std::errc ec;
     explicit operator bool() const { return ec == std::errc{}; }
+    bool has_value() const { return ec == std::errc{}; }
+    const fixed<F> &operator*() const { return value; }
+    const fixed<F> *operator->() const { return &value; }
+    fixed<F> value_or(fixed<F> otherwise) const { return has_value() ? value : otherwise; }
 };
 
 /* The whole of text read as one decimal number by qv_atox (leading white space allowed, then
@@ -789,33 +1066,45 @@ from_string_result<F> from_string(std::string_view text)
 namespace qv {
 
 template <unsigned F>
-fixed<F> atan2(fixed<F> y, fixed<F> x) /* qv_atan2x, the angle of (x, y) in (-pi, pi] */
+constexpr fixed<F> atan2(fixed<F> y, fixed<F> x) /* qv_atan2x, the angle of (x, y) in (-pi, pi] */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::atan2x(y.raw(), x.raw(), F));
     return fixed<F>::from_raw(qv_atan2x(y.raw(), x.raw(), F));
 }
 template <unsigned F>
-fixed<F> atan(fixed<F> x) /* qv_atanx */
+constexpr fixed<F> atan(fixed<F> x) /* qv_atanx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::atanx(x.raw(), F));
     return fixed<F>::from_raw(qv_atanx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> asin(fixed<F> x) /* qv_asinx, |x| <= 1 */
+constexpr fixed<F> asin(fixed<F> x) /* qv_asinx, |x| <= 1 */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::asinx(x.raw(), F));
     return fixed<F>::from_raw(qv_asinx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> acos(fixed<F> x) /* qv_acosx, |x| <= 1 */
+constexpr fixed<F> acos(fixed<F> x) /* qv_acosx, |x| <= 1 */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::acosx(x.raw(), F));
     return fixed<F>::from_raw(qv_acosx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> tan(fixed<F> x) /* qv_tanx */
+constexpr fixed<F> tan(fixed<F> x) /* qv_tanx */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::tanx(x.raw(), F));
     return fixed<F>::from_raw(qv_tanx(x.raw(), F));
 }
 template <unsigned F>
-fixed<F> hypot(fixed<F> a, fixed<F> b) /* qv_hypotx, correctly rounded */
+constexpr fixed<F> hypot(fixed<F> a, fixed<F> b) /* qv_hypotx, correctly rounded */
 {
+    if (std::is_constant_evaluated())
+        return fixed<F>::from_raw(impl::hypotx(a.raw(), b.raw()));
     return fixed<F>::from_raw(qv_hypotx(a.raw(), b.raw()));
 }
 
@@ -878,11 +1167,12 @@ struct std::hash<qv::fixed<F>> {
     }
 };
 
-/* std::format of a fixed<F>: "{}" and "{:e}" give the normalised text of to_string (qv_xtoa),
- * "{:f}" the plain decimal text of to_fixed_string (qv_xtoa_fixed), both with 6 places unless
- * a precision says otherwise ("{:.2f}"); fill, alignment (right by default) and width apply to
- * the whole text, as for numbers ("{:*>12.3e}"). Nothing else is accepted. Only where the
- * standard library provides <format>. */
+/* std::format of a fixed<F>: "{}" gives the shortest text that reads back (to_string(x),
+ * qv_xtoa_short); "{:e}" the normalised text of to_string(x, 6) (qv_xtoa), "{:f}" the plain
+ * decimal text of to_fixed_string(x, 6) (qv_xtoa_fixed), and a precision sets the places
+ * ("{:.2f}"; "{:.3}" without a type is "{:.3e}"); fill, alignment (right by default) and
+ * width apply to the whole text, as for numbers ("{:*>12.3e}"). Nothing else is accepted.
+ * Only where the standard library provides <format>. */
 #if defined(__cpp_lib_format)
 template <unsigned F>
 struct std::formatter<qv::fixed<F>, char> {
@@ -904,6 +1194,7 @@ struct std::formatter<qv::fixed<F>, char> {
             it = number(it, end, precision_);
             if (it == digits)
                 bad_format();
+            type_ = 'e';
         }
         if (it != end && (*it == 'e' || *it == 'f'))
             type_ = *it++;
@@ -915,8 +1206,9 @@ struct std::formatter<qv::fixed<F>, char> {
     template <class Context>
     typename Context::iterator format(qv::fixed<F> x, Context &ctx) const
     {
-        const std::string text = type_ == 'f' ? qv::to_fixed_string(x, precision_)
-                                              : qv::to_string(x, precision_);
+        const std::string text = type_ == 'f'   ? qv::to_fixed_string(x, precision_)
+                                 : type_ == 'e' ? qv::to_string(x, precision_)
+                                                : qv::to_string(x);
         const std::size_t size = text.size();
         const std::size_t pad = static_cast<std::size_t>(width_) > size
                                     ? static_cast<std::size_t>(width_) - size
@@ -958,7 +1250,7 @@ private:
 
     char fill_ = ' ';
     char align_ = '>';
-    char type_ = 'e';
+    char type_ = 's'; /* 's': the shortest text, "{}" */
     int width_ = 0;
     int precision_ = 6;
 };

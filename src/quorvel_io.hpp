@@ -4,11 +4,14 @@
  *
  * Kept apart from quorvel.hpp so that programs without iostreams do not pay for them.
  *
- * Output: the stream's precision p (6 unless changed; a negative one counts as 0) is the number
- * of digits after the point. With std::fixed the text is qv::to_fixed_string(x, p), the exact
- * value rounded to p places (qv_xtoa_fixed: 1.5 at 16 fraction bits prints as 1.500000).
- * Otherwise, for std::scientific and for the default, it is qv::to_string(x, p), the normalised
- * form of qv_xtoa (1.500000 and 1.500000e+01 for 15). Width and fill apply to the whole text.
+ * Output: by default (neither std::fixed nor std::scientific) the shortest text that reads back
+ * as x, qv::to_string(x) (qv_xtoa_short: 0.75, 1.5, 0.00002 for one unit of fixed<16>); the
+ * precision does not apply. With std::fixed the stream's precision p (6 unless changed; a
+ * negative one counts as 0) is the number of places: qv::to_fixed_string(x, p), the exact value
+ * rounded (qv_xtoa_fixed: 1.5 prints as 1.500000); with std::scientific (or both flags) it is
+ * qv::to_string(x, p), the normalised form of qv_xtoa (1.500000e+01 for 15). A precision the
+ * text function rejects (above INT_MAX - 13 with std::fixed, INT_MAX - 8 otherwise) sets
+ * failbit and writes nothing, allocating nothing. Width and fill apply to the whole text.
  *
  * Input: after the white space the stream skips (std::skipws), the characters that can form a
  * decimal number are taken (a sign, digits, one ".", an exponent "e" or "E" with a sign and
@@ -37,13 +40,17 @@ namespace qv {
 template <unsigned F>
 std::ostream &operator<<(std::ostream &os, fixed<F> x)
 {
+    const std::ios_base::fmtflags field = os.flags() & std::ios_base::floatfield;
+    if (field == std::ios_base::fmtflags{})
+        return os << to_string(x);
+    const bool fixed_form = field == std::ios_base::fixed;
     const std::streamsize p = os.precision();
-    const int digits = p < 0 ? 0
-                       : p > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                             : static_cast<int>(p);
-    if ((os.flags() & std::ios_base::floatfield) == std::ios_base::fixed)
-        return os << to_fixed_string(x, digits);
-    return os << to_string(x, digits);
+    if (p > std::numeric_limits<int>::max() - (fixed_form ? 13 : 8)) {
+        os.setstate(std::ios_base::failbit);
+        return os;
+    }
+    const int digits = p < 0 ? 0 : static_cast<int>(p);
+    return os << (fixed_form ? to_fixed_string(x, digits) : to_string(x, digits));
 }
 
 template <unsigned F>

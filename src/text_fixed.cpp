@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * quorvel: fixed-notation decimal text, qv_xtoa_fixed.
+ * quorvel: fixed-notation decimal text, qv_xtoa_fixed, and the shortest text, qv_xtoa_short.
  * The exact value in plain notation, its decimals from products by powers of ten of the fraction
  * bits, without division.
  */
@@ -94,6 +94,65 @@ extern "C" {
             std::memset(ptr + n, '0', nd - n);
         }
         ptr += nd;
+    }
+    *ptr = '\0';
+    return static_cast<int>(ptr - str);
+}
+
+/* The texts that qv_atox reads back as x are the decimals in [v - h, v + h), v = |x| / 2^frac,
+ * h = 2^-(frac+1) (its rounding: nearest, ties away from zero; the sign is written apart, and
+ * the interval is symmetric). With k decimals written, the candidates are the truncated text t
+ * and t + 10^-k; in the scale of r (v = ip + r / 2^32 after the point moves k places: r is the
+ * remainder times 2^32, m = h 10^k 2^32):
+ *   t reads back exactly when r <= m, t + 10^-k exactly when 2^32 - r < m.
+ * The digits come one per step, r * 10 = digit 2^32 + new r, m * 10, and the first k where one
+ * candidate reads back is the shortest text (fewer places read back nowhere; more places would
+ * be longer, since the interval is under one unit wide and two integer parts of different
+ * length in it would put a power of ten, a text without decimals, inside). Of the two, the
+ * nearer: t + 10^-k when r > 2^31, or when r = 2^31 (a tie: away from zero, as qv_xtoa_fixed
+ * rounds), or when t does not read back; so the text is qv_xtoa_fixed's with the least places
+ * that read back. Rounding up never carries: a last digit 9 rounded up is the text of k - 1
+ * places, which would have stopped the loop there (the tests are the same, scaled by 10).
+ * After frac steps r is 0, so at most qv_fracdig_tab[frac] digits are written (the round trip
+ * of qv_xtoa_fixed); every word at every count is checked by tools/xtoa_short_check. */
+int qv_xtoa_short(char *str, qv_fixed_t x, uint32_t frac)
+{
+    if (!str || frac >= 32) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *ptr = str;
+    uint32_t a = static_cast<uint32_t>(x);
+    if (x < 0) {
+        *ptr++ = '-';
+        a = 0u - a;
+    }
+    uint32_t ip = a >> frac;
+    uint32_t r = (a << 1) << (31 - frac); /* v = ip + r / 2^32 */
+    uint32_t m = 0x80000000u >> frac;     /* half a unit, 2^-(frac+1), in the same scale */
+    /* Already an integer text? Truncating keeps ip (r <= m), rounding up gives ip + 1
+     * (2^32 - r < m; 0u - r < m is that test for r != 0, and r = 0 stops at r <= m anyway). */
+    const bool stop0 = r <= m || 0u - r < m;
+    if (stop0 && (r > m || r >= 0x80000000u))
+        ++ip; /* at most 2^(31 - frac) + 1: no wrap for frac >= 1, and r = 0 at frac 0 */
+    ptr += utoa32(ptr, ip);
+    if (!stop0) {
+        *ptr++ = '.';
+        for (;;) {
+            const uint64_t prod = static_cast<uint64_t>(r) * 10u;
+            uint32_t digit = static_cast<uint32_t>(prod >> 32);
+            r = static_cast<uint32_t>(prod);
+            /* Once m reaches 2^31 every r stops below, so saturating it there is exact. */
+            m = m < 0x1999999Au ? m * 10u : 0xFFFFFFFFu;
+            if (r <= m || 0u - r < m) {
+                if (r > m || r >= 0x80000000u)
+                    ++digit; /* never past 9: a 9 rounded up is a text one place shorter */
+                QV_CHECK(digit <= 9u);
+                *ptr++ = static_cast<char>('0' + digit);
+                break;
+            }
+            *ptr++ = static_cast<char>('0' + digit);
+        }
     }
     *ptr = '\0';
     return static_cast<int>(ptr - str);

@@ -243,7 +243,7 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
     if (end)
         *end = const_cast<char *>(s);
     if (nint <= 9 && nfrac <= 9)
-        return signed_result(ip, word_bits(a0 * pow10_tab_rt[9 - nfrac], frac), frac, neg);
+        return signed_result(ip, word_bits(a0 * pow10_tab_rt[static_cast<std::size_t>(9 - nfrac)], frac), frac, neg);
     return parse_digits(d0, dot, len, nint, frac, neg);
 }
 

@@ -38,10 +38,10 @@ static_assert(sizeof(X16) == sizeof(qv_fixed_t) && alignof(X16) == alignof(qv_fi
 static_assert(std::is_trivially_copyable_v<X16> && std::is_standard_layout_v<X16>);
 static_assert(qv::fixed<0>::frac_bits == 0 && qv::fixed<31>::frac_bits == 31);
 /* A raw integer or another format never becomes a fixed<F> silently; an integer is a whole
- * number only through the explicit constructor. */
+ * number, and another format converted, only through the explicit constructors. */
 static_assert(!std::is_convertible_v<std::int32_t, X16>);
 static_assert(!std::is_convertible_v<double, X16>);
-static_assert(!std::is_constructible_v<X16, qv::fixed<15>>);
+static_assert(std::is_constructible_v<X16, qv::fixed<15>>);
 static_assert(!std::is_convertible_v<qv::fixed<15>, X16>);
 static_assert(!std::is_constructible_v<qv::divisor<16>, qv::fixed<15>>);
 
@@ -280,21 +280,24 @@ TEST(CppText, ToStringMatchesXtoa)
                 EXPECT_EQ(w, n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n)))
                     << r << " F=" << F << " nd=" << nd;
             }
-            EXPECT_EQ(qv::to_string(X::from_raw(r)), qv::to_string(X::from_raw(r), 6));
+            char sbuf[QV_XTOA_SHORT_BUFSIZE];
+            const int sn = qv_xtoa_short(sbuf, r, F);
+            EXPECT_EQ(qv::to_string(X::from_raw(r)), std::string(sbuf, static_cast<std::size_t>(sn)));
         }
     });
 }
 
-/* The stream's precision selects the digits after the point; width applies to the whole. */
+/* With std::scientific the stream's precision selects the digits after the point; width applies
+ * to the whole. */
 TEST(CppText, StreamUsesPrecisionAndWidth)
 {
     const X16 pi = X16::from_raw(205887);
     const qv::fixed<31> small = qv::fixed<31>::from_raw(-1);
     std::ostringstream os;
-    os << pi << '|' << std::setprecision(2) << small << '|' << std::setprecision(0) << pi << '|'
-       << std::setw(12) << std::setfill('_') << pi;
+    os << std::scientific << pi << '|' << std::setprecision(2) << small << '|'
+       << std::setprecision(0) << pi << '|' << std::setw(12) << std::setfill('_') << pi;
     const std::string pi0 = qv::to_string(pi, 0);
-    const std::string expected = qv::to_string(pi) + '|' + qv::to_string(small, 2) + '|' + pi0 +
+    const std::string expected = qv::to_string(pi, 6) + '|' + qv::to_string(small, 2) + '|' + pi0 +
                                  '|' + std::string(12 - pi0.size(), '_') + pi0;
     EXPECT_EQ(os.str(), expected);
 }

@@ -79,15 +79,16 @@ constexpr qv::fixed<30> kCoefficients[] = {qv::fixed<30>(1.0), qv::fixed<30>(-0.
 static_assert(kCoefficients[1].raw() == -178956971);
 
 /* Whole numbers: constructor, operands, comparisons. */
-static_assert(X16(3).raw() == 196608 && X16(-1).raw() == -65536 && X16(32768).raw() == INT32_MIN);
-static_assert(X16(std::int64_t{0x100000003}).raw() == 196608); /* n modulo 2^32 */
+static_assert(X16(3).raw() == 196608 && X16(-1).raw() == -65536 && X16(32767).raw() == 2147418112 &&
+              X16(-32768).raw() == INT32_MIN && X0(INT32_MIN).raw() == INT32_MIN);
+/* Beyond the format a whole number wraps at run time only (a constant one does not compile). */
+static_assert(X16::from_int(32768).raw() == INT32_MIN);
 static_assert(X16(1.5) + 1 == X16(2.5) && 1 + X16(1.5) == X16(2.5));
 static_assert(X16(1.5) - 2 == X16(-0.5) && 2 - X16(1.5) == X16(0.5));
 static_assert(X16(1.5) * 3 == X16(4.5) && -2 * X16(1.5) == -3);
 static_assert(X16(7) / 2 == X16(3.5) && X16::from_raw(5) / 2 == X16::from_raw(3) &&
               X16::from_raw(-5) / 2 == X16::from_raw(-3) && X16::from_raw(5) / -2 == X16::from_raw(-3));
 static_assert(X16(1) / 0 == X16::from_raw(INT32_MAX) && X16(-1) / 0 == X16::from_raw(INT32_MIN));
-static_assert(X31::from_raw(5) + 1 == X31::from_raw(INT32_MIN + 5)); /* 1 does not fit: it wraps */
 static_assert(X16(-0.5) < 0 && 0 > X16(-0.5) && X16() == 0 && 0 == X16() && X16(2) >= 2);
 static_assert(X16(2.5) > 2 && X16(2.5) < 3 && X16(-2.5) < -2 && X16(-2.5) > -3 && X16(2) != 3);
 /* Exact for every integer type: the usual conversions would make -1 < 0u false. */
@@ -125,7 +126,24 @@ concept operand = adds_right<T> || adds_left<T> || multiplies<T> || divides<T> |
 static_assert(adds_right<int> && adds_left<int> && multiplies<int> && divides<int> && compound<int> &&
               compares<int>);
 static_assert(compares<unsigned long long> && divides<std::int64_t> && multiplies<std::uint8_t> &&
-              compound<short>);
+              compound<short> && adds_left<std::uint16_t>);
+/* +, -, *, n / a and the constructor take only types whose values all fit a word: a long long
+ * or an unsigned would lose its high bits (q16(1.5) + (1LL << 40) would be 1.5). */
+template <class T>
+concept word_operand = adds_right<T> || adds_left<T> || multiplies<T> || requires(X16 a, T t) {
+    a - t;
+    t - a;
+    t / a;
+    a += t;
+};
+static_assert(!word_operand<long long> && !word_operand<unsigned> && !word_operand<std::uint64_t> &&
+              !std::is_constructible_v<X16, long long> && !std::is_constructible_v<X16, unsigned>);
+static_assert(word_operand<int> && word_operand<std::int16_t> && word_operand<unsigned char>);
+#if defined(__SIZEOF_INT128__)
+/* Under -std=gnu++20 __int128 counts as integral; it is no operand anywhere. */
+static_assert(!operand<__int128> && !operand<unsigned __int128> &&
+              !std::is_constructible_v<X16, __int128>);
+#endif
 static_assert(!operand<double> && !operand<float> && !operand<long double> && !operand<bool> &&
               !operand<char> && !operand<char8_t> && !operand<qv::fixed<15>>);
 static_assert(!std::is_constructible_v<X16, bool> && !std::is_constructible_v<X16, char>);
@@ -364,17 +382,18 @@ TEST(CppWhole, OperandsMatchTheCFunctions)
         for (const std::int32_t r : raw_inputs(F, 21, 10)) {
             const X a = X::from_raw(r);
             for (const std::int64_t n64 : ns) {
-                /* The C calls take the 32-bit word of n; / alone needs n to be a 32-bit value. */
+                /* +, -, * take a 32-bit n (a wider type does not compile); / takes any. */
                 const auto n = static_cast<std::int32_t>(n64);
                 const std::int64_t arg = (static_cast<std::int64_t>(r) << 32) ^ n;
                 const std::int32_t nx = qv_itox(n, F);
-                expect_same("X(n)", F, arg, [&] { return X(n64).raw(); }, [&] { return nx; });
-                expect_same("a + n", F, arg, [&] { return (a + n64).raw(); }, [&] { return qv_addx(r, nx); });
-                expect_same("n + a", F, arg, [&] { return (n64 + a).raw(); }, [&] { return qv_addx(nx, r); });
+                expect_same("X(n)", F, arg, [&] { return X(n).raw(); }, [&] { return nx; });
+                expect_same("a + n", F, arg, [&] { return (a + n).raw(); }, [&] { return qv_addx(r, nx); });
+                expect_same("n + a", F, arg, [&] { return (n + a).raw(); }, [&] { return qv_addx(nx, r); });
                 expect_same("a - n", F, arg, [&] { return (a - n).raw(); }, [&] { return qv_subx(r, nx); });
                 expect_same("n - a", F, arg, [&] { return (n - a).raw(); }, [&] { return qv_subx(nx, r); });
-                expect_same("a * n", F, arg, [&] { return (a * n64).raw(); }, [&] { return qv_mulx(r, n, 0); });
+                expect_same("a * n", F, arg, [&] { return (a * n).raw(); }, [&] { return qv_mulx(r, n, 0); });
                 expect_same("n * a", F, arg, [&] { return (n * a).raw(); }, [&] { return qv_mulx(r, n, 0); });
+                expect_same("n / a", F, arg, [&] { return (n / a).raw(); }, [&] { return qv_divx(nx, r, F); });
                 if (n64 == n) {
                     expect_same("a / n", F, arg, [&] { return (a / n).raw(); }, [&] { return qv_divx(r, n, 0); });
                     X c = a;
@@ -528,8 +547,9 @@ TEST(CppLibrary, MaxDigits10SignificantDigitsReadBack)
 }
 
 #if defined(__cpp_lib_format)
-/* std::format: "e" (and the default) is to_string's text, "f" to_fixed_string's, with the
- * precision as places (6 by default); fill, alignment and width pad the whole text. */
+/* std::format: "{}" is the shortest text (to_string(x)), "e" (and a precision alone) the
+ * normalised text of to_string(x, p), "f" to_fixed_string's, with the precision as places (6
+ * by default); fill, alignment and width pad the whole text. */
 TEST(CppLibrary, FormatterGivesTheLibraryText)
 {
     for_each_format([]<unsigned F>() {
@@ -539,6 +559,7 @@ TEST(CppLibrary, FormatterGivesTheLibraryText)
             EXPECT_EQ(std::format("{}", x), qv::to_string(x));
             EXPECT_EQ(std::format("{:e}", x), qv::to_string(x, 6));
             EXPECT_EQ(std::format("{:.2e}", x), qv::to_string(x, 2));
+            EXPECT_EQ(std::format("{:.3}", x), qv::to_string(x, 3));
             EXPECT_EQ(std::format("{:f}", x), qv::to_fixed_string(x, 6));
             EXPECT_EQ(std::format("{:.0f}", x), qv::to_fixed_string(x, 0));
             EXPECT_EQ(std::format("{:.12f}", x), qv::to_fixed_string(x, 12));
@@ -551,6 +572,8 @@ TEST(CppLibrary, FormatterGivesTheLibraryText)
     EXPECT_EQ(std::format("[{:_>12.2e}]", X16(-1234)), "[___-1.23e+03]");
     EXPECT_EQ(std::format("[{:2.1f}]", X16(100)), "[100.0]"); /* width below the text */
     EXPECT_EQ(std::format("{:.4f} {:.2f}", X16(1.5), X31::from_raw(-1)), "1.5000 -0.00");
+    EXPECT_EQ(std::format("{} [{:>6}] {}", qv::fixed<3>(0.75), X16(-1.5), X16::from_raw(1)),
+              "0.8 [  -1.5] 0.00002");
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -106,8 +107,9 @@ TEST(CppDecimalText, EveryFormatMatchesTheCFunctions)
     EXPECT_EQ(errno, EINVAL);
 }
 
-/* std::fixed: the stream precision as places; std::scientific and the default: the normalised
- * form; width and fill apply to the whole text. */
+/* std::fixed: the stream precision as places; std::scientific: the normalised form; the
+ * default: the shortest text that reads back, whatever the precision; width and fill apply to
+ * the whole text. */
 TEST(CppDecimalText, StreamOutputFollowsTheFloatField)
 {
     const X16 pi = X16::from_raw(205887);
@@ -121,7 +123,35 @@ TEST(CppDecimalText, StreamOutputFollowsTheFloatField)
        << std::fixed << pi << '|';
     os.setf(std::ios_base::fixed | std::ios_base::scientific, std::ios_base::floatfield);
     os << std::setprecision(2) << pi; /* hexfloat: the normalised form too */
-    EXPECT_EQ(os.str(), "3.141586|-0.00|0.13|3|___3.142|3.142|3.1416|3|3.14");
+    EXPECT_EQ(os.str(), "3.141586|-0.00|0.13|3|___3.142|3.142|3.14159|3|3.14");
+    /* The default text of values whose normalised text looks wrong (7.000000e-01 for 0.75 at
+     * F = 3, 1.000000e-05 for one unit of fixed<16>, 8.00000e-01 for 0.875). */
+    std::ostringstream d;
+    d << qv::fixed<3>(0.75) << ' ' << std::numeric_limits<X16>::epsilon() << ' '
+      << qv::fixed<3>::from_raw(7) << ' ' << qv::fixed<20>::from_raw(-1) << ' ' << X16(-2);
+    EXPECT_EQ(d.str(), "0.8 0.00002 0.9 -0.000001 -2");
+}
+
+/* A precision that the text functions reject sets failbit and writes nothing, before anything
+ * is allocated (2 GiB for INT_MAX otherwise); to_string gives "" with EINVAL. */
+TEST(CppDecimalText, HugePrecisionFails)
+{
+    for (const auto field : {std::ios_base::fixed, std::ios_base::scientific}) {
+        std::ostringstream os;
+        os.setf(field, std::ios_base::floatfield);
+        os << std::setprecision(INT_MAX) << X16(1.5);
+        EXPECT_TRUE(os.fail());
+        EXPECT_EQ(os.str(), "");
+    }
+    std::ostringstream ok;
+    ok << std::setprecision(INT_MAX) << X16(1.5); /* the default text has no precision */
+    EXPECT_TRUE(ok.good());
+    EXPECT_EQ(ok.str(), "1.5");
+    for (const int n : {INT_MAX, INT_MAX - 7, -1}) {
+        errno = kErrnoSentinel;
+        EXPECT_EQ(qv::to_string(X16(1.5), n), "");
+        EXPECT_EQ(errno, EINVAL);
+    }
 }
 
 TEST(CppDecimalText, StreamInput)

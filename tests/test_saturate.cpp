@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /* Saturating add, subtract, multiply and divide: the header's examples, then every function
  * against a reference in plain 64-bit arithmetic (the exact rounded result, clamped) over edge
- * and random operands at every count, and the word of the wrapping twin wherever that fits. */
+ * and random operands at every count, and the word of the wrapping twin wherever that fits.
+ * Then the _ovf functions, which report what the saturating ones clamp. */
+#include "bigint.h"
 #include "quorvel.h"
 #include "test_util.h"
 
@@ -188,6 +190,92 @@ TEST(Saturate, TwoToThe31IsOnePastTheTop)
         EXPECT_EQ(qv_divx_sat(-q, 1, f), kMin) << f;
         EXPECT_EQ(qv_divx_sat(q, -1, f), kMin) << f;
         EXPECT_EQ(qv_divx_sat(-q, -1, f), kMax) << f;
+    }
+}
+
+/* ---- The _ovf functions: the wrapping word, and whether the exact result does not fit ------
+ * The flag against exact references: sums and products in 64 bits, the quotient a 2^c / b
+ * (c = count mod 64, up to 2^94) with the big-integer reference of the tools, widening in 64
+ * bits. The stored word must be the wrapping function's, bit for bit. */
+bool fits32(std::int64_t v)
+{
+    return v >= kMin && v <= kMax;
+}
+
+/* Does round(a 2^c / b), ties away from zero, fit? |q| = floor((|a| 2^c + floor(|b| / 2)) / |b|). */
+bool quotient_fits(std::int32_t a, std::int32_t b, std::uint32_t count)
+{
+    const std::uint64_t ma = a < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(a)) : static_cast<std::uint64_t>(a);
+    const std::uint64_t mb = b < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(b)) : static_cast<std::uint64_t>(b);
+    qvtool::Big d(ma);
+    d.shl(count & 63);
+    d.mul_add(1, static_cast<std::uint32_t>(mb / 2));
+    const qvtool::Big q = quotient(d, qvtool::Big(mb)); /* found by argument-dependent lookup */
+    const bool negative = a != 0 && ((a < 0) != (b < 0));
+    return cmp(q, qvtool::Big(negative ? 0x80000000u : 0x7FFFFFFFu)) <= 0;
+}
+
+void check_ovf(std::int32_t a, std::int32_t b)
+{
+    errno = kErrnoSentinel;
+    std::int32_t r = 0x5A5A5A5A;
+    EXPECT_EQ(qv_addx_ovf(a, b, &r), fits32(std::int64_t{a} + b) ? 0 : 1) << a << " + " << b;
+    EXPECT_EQ(r, qv_addx(a, b));
+    EXPECT_EQ(qv_subx_ovf(a, b, &r), fits32(std::int64_t{a} - b) ? 0 : 1) << a << " - " << b;
+    EXPECT_EQ(r, qv_subx(a, b));
+    for (const std::uint32_t c : counts()) {
+        EXPECT_EQ(qv_mulx_ovf(a, b, c, &r), fits32(rounded_product(a, b, c)) ? 0 : 1)
+            << a << " * " << b << " @" << c;
+        EXPECT_EQ(r, qv_mulx(a, b, c));
+        EXPECT_EQ(qv_divx_ovf(a, b, c, &r), b != 0 && quotient_fits(a, b, c) ? 0 : 1)
+            << a << " / " << b << " @" << c;
+        EXPECT_EQ(r, qv_divx(a, b, c));
+    }
+    for (const std::uint32_t from : {0u, 5u, 16u, 31u})
+        for (const std::uint32_t to : {0u, 1u, 16u, 20u, 31u, 40u}) {
+            const bool wraps = to >= from && !fits32(std::int64_t{a} * (std::int64_t{1} << ((to - from) & 31)));
+            EXPECT_EQ(qv_xtox_ovf(a, from, to, &r), wraps ? 1 : 0) << a << " " << from << "->" << to;
+            EXPECT_EQ(r, qv_xtox(a, from, to));
+        }
+    EXPECT_EQ(errno, kErrnoSentinel) << a << ", " << b;
+}
+
+TEST(Overflow, HeaderExamples)
+{
+    std::int32_t r = 0;
+    EXPECT_EQ(qv_addx_ovf(INT32_MAX, 1, &r), 1);
+    EXPECT_EQ(r, INT32_MIN);
+    EXPECT_EQ(qv_mulx_ovf(13107200, 13107200, 16, &r), 1);
+    EXPECT_EQ(r, -1673527296);
+    EXPECT_EQ(qv_mulx_ovf(13107200, 131072, 16, &r), 0); /* 200 * 2 */
+    EXPECT_EQ(r, 26214400);
+    EXPECT_EQ(qv_divx_ovf(2147483647, 1, 16, &r), 1);
+    EXPECT_EQ(r, -65536);
+    EXPECT_EQ(qv_divx_ovf(5, 0, 16, &r), 1);
+    EXPECT_EQ(r, INT32_MAX);
+    EXPECT_EQ(qv_divx_ovf(1, 1 << 30, 40, &r), 0); /* 2^40 / 2^30 = 1024 at count 40 */
+    EXPECT_EQ(r, 1024);
+    EXPECT_EQ(qv_xtox_ovf(32768, 0, 16, &r), 1);
+    EXPECT_EQ(r, INT32_MIN);
+    EXPECT_EQ(qv_xtox_ovf(-32768, 0, 16, &r), 0);
+    EXPECT_EQ(qv_xtox_ovf(INT32_MAX, 31, 0, &r), 0);
+    EXPECT_EQ(r, 1);
+}
+
+TEST(Overflow, EdgeAndRandomPairs)
+{
+    const std::vector<std::int32_t> v = edges();
+    for (std::size_t i = 0; i < v.size(); i += 3)
+        for (std::size_t j = 0; j < v.size(); j += 2)
+            check_ovf(v[i], v[j]);
+    Rng rng(1402);
+    for (int i = 0; i < 3000; ++i) {
+        std::int32_t a = rng.spread32(), b = rng.spread32();
+        if (rng.next32() & 1)
+            a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
+        if (rng.next32() & 1)
+            b = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(b));
+        check_ovf(a, b);
     }
 }
 

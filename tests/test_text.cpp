@@ -862,4 +862,57 @@ TEST(DecimalParse, RoundTrip)
     }
 }
 
+/* ---- qv_xtoa_short ---------------------------------------------------------------------------
+ * Exact cases (checked by hand: the interval qv_atox reads back is [v - 2^-(f+1), v + 2^-(f+1))),
+ * the length and the guard bytes behind the NUL; every word at every count is checked offline
+ * and on a stride by tools/check/xtoa_short_check (test xtoa_short_sample). */
+TEST(ShortText, Table)
+{
+    const struct {
+        int32_t x;
+        uint32_t frac;
+        const char *text;
+    } cases[] = {
+        {49152, 16, "0.75"},          {6, 3, "0.8"},   /* 0.75 at frac 3: a tie, away from zero */
+        {1, 16, "0.00002"},           {-1, 16, "-0.00002"},
+        {7, 3, "0.9"},                {1, 2, "0.3"},   {-1, 2, "-0.3"},
+        {1, 1, "0.5"},                {3, 1, "1.5"},   {0, 0, "0"},      {0, 31, "0"},
+        {42, 0, "42"},                {INT32_MIN, 0, "-2147483648"},     {INT32_MAX, 0, "2147483647"},
+        {INT32_MIN, 31, "-1"},        {INT32_MAX, 31, "0.9999999995"},   {-1, 31, "-0.0000000005"},
+        {1, 31, "0.0000000005"},      {INT32_MAX, 1, "1073741823.5"},    {INT32_MIN, 16, "-32768"},
+        {205887, 16, "3.14159"},      {-629146, 16, "-9.6"},             {65535, 16, "0.99998"},
+        {131071, 17, "0.99999"},      {6554, 16, "0.1"},                  {-1, 20, "-0.000001"},
+        {15, 4, "0.94"},              {31, 5, "0.97"},                    {1023, 10, "0.999"},
+        {1, 10, "0.001"},             {3, 10, "0.003"},                   {5, 10, "0.005"},
+        {1073741824, 30, "1"},        {INT32_MAX, 30, "1.999999999"},         {536870913, 29, "1.000000002"},
+    };
+    for (const auto &c : cases) {
+        char buf[QV_XTOA_SHORT_BUFSIZE + 4];
+        std::memset(buf, '#', sizeof buf);
+        errno = kErrnoSentinel;
+        const int n = qv_xtoa_short(buf, c.x, c.frac);
+        EXPECT_STREQ(buf, c.text) << c.x << " @" << c.frac;
+        EXPECT_EQ(n, static_cast<int>(std::strlen(c.text))) << c.x << " @" << c.frac;
+        EXPECT_EQ(errno, kErrnoSentinel);
+        for (std::size_t i = std::strlen(c.text) + 1; i < sizeof buf; ++i)
+            EXPECT_EQ(buf[i], '#') << c.x << " @" << c.frac << " byte " << i;
+        EXPECT_EQ(qv_atox(buf, nullptr, c.frac), c.x) << buf;
+    }
+}
+
+TEST(ShortText, ErrorsWriteNothing)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE];
+    for (const uint32_t f : {32u, 33u, 0x80000000u, 0xFFFFFFFFu}) {
+        std::memset(buf, '#', sizeof buf);
+        errno = kErrnoSentinel;
+        EXPECT_EQ(qv_xtoa_short(buf, 0, f), -1);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(buf[0], '#');
+    }
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_xtoa_short(nullptr, 5, 16), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
+
 } // namespace

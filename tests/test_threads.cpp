@@ -72,6 +72,21 @@ template <auto F> std::uint64_t call_X_Y_SCALE(const In &i)
 {
     return u(F(i.a, i.b == 0 ? 1 : i.b, i.f));
 }
+template <auto F> std::uint64_t call_X_X_OVF(const In &i)
+{
+    std::int32_t r = 7;
+    return fold(u(F(i.a, i.b, &r)), u(r));
+}
+template <auto F> std::uint64_t call_X_Y_SCALE_OVF(const In &i)
+{
+    std::int32_t r = 7;
+    return fold(u(F(i.a, i.b == 0 ? 1 : i.b, i.f, &r)), u(r));
+}
+template <auto F> std::uint64_t call_X_FRAC_FRAC_OVF(const In &i)
+{
+    std::int32_t r = 7;
+    return fold(u(F(i.a, i.f, i.g, &r)), u(r));
+}
 template <auto F> std::uint64_t call_X_FRAC_REC(const In &i)
 {
     qv_rdiv_t r{7, 9};
@@ -98,6 +113,13 @@ template <auto F> std::uint64_t call_X_FRAC_N_TO_TEXT(const In &i)
     char buf[64];
     std::memset(buf, '#', sizeof buf);
     return text(buf, sizeof buf, F(buf, i.a, i.f, i.nd));
+}
+
+template <auto F> std::uint64_t call_X_FRAC_TO_TEXT(const In &i)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE + 8];
+    std::memset(buf, '#', sizeof buf);
+    return text(buf, sizeof buf, F(buf, i.a, i.f));
 }
 
 /* The text of a value (qv_xtoa_fixed with the input's own counts), read back. */

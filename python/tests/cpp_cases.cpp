@@ -68,13 +68,13 @@ std::string run(const std::string &op, unsigned f, long long a, long long b, uns
         else if (op == "max")
             raw(qv::max(x, y));
         else if (op == "addn")
-            raw(x + b);
+            raw(x + static_cast<std::int32_t>(b)); /* + - * take a word: n modulo 2^32 */
         else if (op == "subn")
-            raw(x - b);
+            raw(x - static_cast<std::int32_t>(b));
         else if (op == "nsub")
-            raw(b - x);
+            raw(static_cast<std::int32_t>(b) - x);
         else if (op == "muln")
-            raw(x * b);
+            raw(x * static_cast<std::int32_t>(b));
         else if (op == "divn")
             raw(x / b);
         else if (op == "cmpn")

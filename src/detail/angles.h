@@ -127,7 +127,7 @@ constexpr uint32_t round35(uint64_t v, uint32_t frac)
 /* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits. */
 constexpr uint64_t atan35(uint32_t t)
 {
-    return seg_poly35<4, kAtanE1, kAtanSh, true>(pick_table(qv_atan_tab, atan_tab_rt)[t >> 27], t << 5);
+    return seg_poly35<4, kAtanE1, kAtanSh, true>(QV_TABLE(qv_atan_tab, atan_tab_rt)[t >> 27], t << 5);
 }
 
 /* atan2(a, b) for magnitudes a, b not both 0, in [0, pi/2] with 35 fraction bits: the ratio of
@@ -153,7 +153,7 @@ constexpr uint64_t acos35_upper(uint64_t s)
 {
     const uint32_t z = static_cast<uint32_t>((uint64_t{1} << 32) - s);
     const uint32_t q = sqrt64_round(static_cast<uint64_t>(z) << 33);
-    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, kAcosE1, kAcosSh, true>(pick_table(qv_acos_tab, acos_tab_rt)[z >> 27],
+    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, kAcosE1, kAcosSh, true>(QV_TABLE(qv_acos_tab, acos_tab_rt)[z >> 27],
                                                                          z << 5));
     return (static_cast<uint64_t>(q) << 3) + hi(q, k);
 }
@@ -161,7 +161,7 @@ constexpr uint64_t acos35_upper(uint64_t s)
 /* asin(s / 2^32) for s in [0, 2^31], 35 fraction bits (s = 1/2 is row 32 at offset 0). */
 constexpr uint64_t asin35_lower(uint32_t s)
 {
-    return seg_poly35<4, kAsinE1, kAsinSh, true>(pick_table(qv_asin_tab, asin_tab_rt)[s >> 26], s << 6);
+    return seg_poly35<4, kAsinE1, kAsinSh, true>(QV_TABLE(qv_asin_tab, asin_tab_rt)[s >> 26], s << 6);
 }
 
 /* |x| / 2^frac as a 32-bit fraction for |x| <= 2^frac (2^32 for |x| = 1). */
@@ -175,11 +175,11 @@ constexpr uint64_t unit_fraction(uint32_t mag, uint32_t frac)
 constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
 {
     switch (table) {
-    case 0: return seg_poly35<4, kAtanE1, kAtanSh, true>(pick_table(qv_atan_tab, atan_tab_rt)[row & 31u], h);
-    case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(pick_table(qv_asin_tab, asin_tab_rt)[row % 33u], h);
-    case 2: return seg_poly35<4, kTanE1, kTanSh, true>(pick_table(qv_tan_tab, tan_tab_rt)[row & 31u], h);
-    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(pick_table(qv_cot_tab, cot_tab_rt)[row % 17u], h);
-    case 4: return seg_poly35<3, kAcosE1, kAcosSh, true>(pick_table(qv_acos_tab, acos_tab_rt)[row & 15u], h);
+    case 0: return seg_poly35<4, kAtanE1, kAtanSh, true>(QV_TABLE(qv_atan_tab, atan_tab_rt)[row & 31u], h);
+    case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(QV_TABLE(qv_asin_tab, asin_tab_rt)[row % 33u], h);
+    case 2: return seg_poly35<4, kTanE1, kTanSh, true>(QV_TABLE(qv_tan_tab, tan_tab_rt)[row & 31u], h);
+    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[row % 17u], h);
+    case 4: return seg_poly35<3, kAcosE1, kAcosSh, true>(QV_TABLE(qv_acos_tab, acos_tab_rt)[row & 15u], h);
     default: return 0;
     }
 }
@@ -278,14 +278,14 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
     const uint64_t w = odd ? 2 * half - f : f;
     uint32_t r;
     if (w < half) {
-        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(pick_table(qv_tan_tab, tan_tab_rt)[w >> 57],
+        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(QV_TABLE(qv_tan_tab, tan_tab_rt)[static_cast<std::size_t>(w >> 57)],
                                                  static_cast<uint32_t>(w >> 25)),
                     frac);
     } else {
         uint64_t e = 2 * half - w;
         e += (e == 0); /* the pole itself (never reached by a representable angle) */
         const uint32_t j32 = static_cast<uint32_t>(
-            (seg_poly35<4, kCotE1, kCotSh, false>(pick_table(qv_cot_tab, cot_tab_rt)[e >> 58], static_cast<uint32_t>(e >> 26)) +
+            (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[static_cast<std::size_t>(e >> 58)], static_cast<uint32_t>(e >> 26)) +
              4) >> 3);
         const uint32_t z = clz64(e);
         const uint64_t en = e << z;

@@ -87,6 +87,31 @@ constexpr int32_t addx(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+/* The wrapping results of xtox, addx and subx in *result, and whether they wrapped: widening by
+ * k places loses a bit exactly when shifting back does not restore x (narrowing rounds and
+ * never leaves the range); the sum wraps exactly when a and b share a sign that it lacks, the
+ * difference when a and b differ in sign and it differs from a. */
+constexpr bool xtox_ovf(int32_t x, uint32_t from_frac, uint32_t to_frac, int32_t &result)
+{
+    result = xtox(x, from_frac, to_frac);
+    return to_frac >= from_frac && (result >> ((to_frac - from_frac) & 31)) != x;
+}
+
+constexpr bool addx_ovf(int32_t a, int32_t b, int32_t &result)
+{
+    const uint32_t s = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+    result = static_cast<int32_t>(s);
+    return (((static_cast<uint32_t>(a) ^ s) & (static_cast<uint32_t>(b) ^ s)) >> 31) != 0;
+}
+
+constexpr bool subx_ovf(int32_t a, int32_t b, int32_t &result)
+{
+    const uint32_t s = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+    result = static_cast<int32_t>(s);
+    return (((static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & (static_cast<uint32_t>(a) ^ s)) >>
+            31) != 0;
+}
+
 constexpr int32_t subx(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));

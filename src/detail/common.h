@@ -127,6 +127,16 @@ constexpr const T &pick_table(const T &constant, const T &run_time)
     return run_time;
 }
 
+/* Kernels name their tables through QV_TABLE. Outside the library's own sources (quorvel.hpp
+ * evaluates the kernels in constant expressions) only the inline definition is named: the
+ * run-time copy is hidden inside the library, and an unoptimised caller would still emit its
+ * address in the branch that only runs at compile time. */
+#if defined(QUORVEL_BUILD)
+#define QV_TABLE(constant, run_time) ::qv::impl::pick_table(constant, run_time)
+#else
+#define QV_TABLE(constant, run_time) (constant)
+#endif
+
 } // namespace qv::impl
 
 #endif /* QUORVEL_DETAIL_COMMON_H */

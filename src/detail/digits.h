@@ -72,7 +72,7 @@ inline uint32_t qv_decimal_length(uint32_t uval)
 {
     const uint32_t u1 = uval | 1u;
     const uint32_t t = ((32u - static_cast<uint32_t>(__builtin_clz(u1))) * 1233u) >> 12;
-    return t + (u1 >= pick_table(qv_pow10_tab, pow10_tab_rt)[t] ? 1u : 0u);
+    return t + (u1 >= QV_TABLE(qv_pow10_tab, pow10_tab_rt)[t] ? 1u : 0u);
 }
 
 /* uval / 10, and uval % 10 in rm. 0xCCCCCCCD = (2^35 + 2) / 10, so uval * 0xCCCCCCCD / 2^35 =

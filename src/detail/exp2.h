@@ -75,7 +75,7 @@ constexpr void load_word_pair(const std::array<uint32_t, 4> &row, unsigned i, ui
  * exp2_mant computes m, exp2_scale the scaling. */
 constexpr uint32_t exp2_mant(uint32_t f)
 {
-    const std::array<uint32_t, 4> &row = pick_table(qv_exp2_tab, exp2_tab_rt)[f >> 27];
+    const std::array<uint32_t, 4> &row = QV_TABLE(qv_exp2_tab, exp2_tab_rt)[f >> 27];
     uint32_t c[4];
     load_word_pair(row, 0, c[0], c[1]);
     load_word_pair(row, 2, c[2], c[3]);

@@ -49,7 +49,7 @@ namespace qv::impl {
  * comes out as 2^-31) to 2^31, and never decreases over w that are multiples of 4. */
 [[gnu::always_inline]] constexpr uint32_t log2_poly(uint32_t w)
 {
-    const std::array<uint32_t, 5> &c = pick_table(qv_log2_tab, log2_tab_rt)[w >> 28];
+    const std::array<uint32_t, 5> &c = QV_TABLE(qv_log2_tab, log2_tab_rt)[w >> 28];
     const uint32_t u = w << 4;
     const uint32_t u2 = hi(u, u);
     const uint32_t u3 = hi(u, u2);

@@ -90,7 +90,7 @@ namespace qv::impl {
  * Checked for every d from 2^31 to 2^32 - 1 (tests/test_divx.cpp, offline run). */
 constexpr uint32_t recip_word(uint32_t d)
 {
-    const uint32_t y0 = pick_table(qv_recip_tab, recip_tab_rt)[(d >> 23) & 0xFFu] + 256u;
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_rt)[(d >> 23) & 0xFFu] + 256u;
     const uint32_t y1 = (y0 << 23) - hi(d, (y0 * y0) << 14) - 1u;
     const uint64_t e = (uint64_t{1} << 62) - static_cast<uint64_t>(y1) * d;
     const uint32_t e1 = static_cast<uint32_t>(e >> 14);
@@ -185,7 +185,7 @@ constexpr int32_t divx(int32_t a, int32_t b, uint32_t frac)
 constexpr uint32_t recip_y2(uint32_t c)
 {
     const uint32_t i = (c >> 23) & 0xFFu;
-    const uint32_t y0 = pick_table(qv_recip_tab, recip_tab_rt)[i] + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_rt)[i] + 256u + (i == 0 ? 1u : 0u);
     const uint32_t q0 = (y0 * y0) << 13;
     const uint32_t y1 = (y0 << 23) - q31(c, q0);
     return 2u * y1 - q31(c, q31(y1, y1));
@@ -246,7 +246,7 @@ template <bool Exact> constexpr uint32_t ratio32(uint32_t a, uint32_t b)
     const uint32_t c = b << d;
     const uint32_t n = a << d;
     const uint32_t i = (c >> 23) & 0xFFu;
-    const uint32_t y0 = pick_table(qv_recip_tab, recip_tab_local)[i] + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_local)[i] + 256u + (i == 0 ? 1u : 0u);
     const uint32_t y1 = (y0 << 23) - q31(c, (y0 * y0) << 13);
     const uint32_t y2 = 2u * y1 - q31(c, q31(y1, y1));
     if (!Exact) {

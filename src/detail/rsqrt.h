@@ -98,7 +98,7 @@ constexpr uint32_t rsqrt_first_step(uint32_t s, uint32_t a2)
  * folds into the table's address. */
 constexpr uint32_t rsqrt_even(uint32_t a2, int32_t e, uint32_t steps)
 {
-    const uint32_t s = pick_table(qv_rsqrt_tab, rsqrt_tab_rt)[(a2 >> 23) - 256u] + qv_rsqrt_base;
+    const uint32_t s = QV_TABLE(qv_rsqrt_tab, rsqrt_tab_rt)[(a2 >> 23) - 256u] + qv_rsqrt_base;
     uint32_t y = s << 22;
     if (steps != 0) {
         y = rsqrt_first_step(s, a2);

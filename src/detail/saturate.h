@@ -46,28 +46,40 @@ constexpr int32_t subx_sat(int32_t a, int32_t b)
  * of lo(p) + 2^(k-1): no 64-bit shift. For k >= 32 it always fits: |p| <= 2^62 bounds |R| by
  * 2^30 + 1/2. For k = 0 the plain product fits when its high word is the sign extension of its
  * low word. An R out of range has the sign of p. */
-constexpr int32_t mulx_sat(int32_t a, int32_t b, uint32_t frac)
+constexpr bool mulx_fits(int32_t a, int32_t b, uint32_t frac, int32_t &hw)
 {
     const uint64_t p = static_cast<uint64_t>(static_cast<int64_t>(a) * b);
     const uint32_t lo = static_cast<uint32_t>(p);
-    const int32_t hw = static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
+    hw = static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
     /* R fits at k = s + 1, 0 <= s <= 30. */
-    const auto fits_at = [lo, hw](uint32_t s) {
+    const auto fits_at = [lo, h = hw](uint32_t s) {
         const uint32_t carry = lo + (1u << s) < lo ? 1u : 0u;
-        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(hw) + carry) >> s;
+        const int32_t top = static_cast<int32_t>(static_cast<uint32_t>(h) + carry) >> s;
         return static_cast<uint32_t>(top) + 1u <= 1u;
     };
     const uint32_t s = frac - 1u;
-    bool fits;
     if (s < 31) /* counts 1..31, the common case */
-        fits = fits_at(s);
-    else if (frac == 0)
-        fits = hw == (static_cast<int32_t>(lo) >> 31);
-    else /* counts of 32 or more: k = (s mod 64) + 1 */
-        fits = (s & 63u) >= 31 || fits_at(s & 63u);
-    if (!fits)
+        return fits_at(s);
+    if (frac == 0)
+        return hw == (static_cast<int32_t>(lo) >> 31);
+    /* counts of 32 or more: k = (s mod 64) + 1 */
+    return (s & 63u) >= 31 || fits_at(s & 63u);
+}
+
+constexpr int32_t mulx_sat(int32_t a, int32_t b, uint32_t frac)
+{
+    int32_t hw = 0;
+    if (!mulx_fits(a, b, frac, hw))
         return clamp_by_sign(hw);
     return mul_round(a, b, frac);
+}
+
+/* qv_mulx's word in *result, and whether the rounded product did not fit (mulx_sat's test). */
+constexpr bool mulx_ovf(int32_t a, int32_t b, uint32_t frac, int32_t &result)
+{
+    int32_t hw = 0;
+    result = mul_round(a, b, frac);
+    return !mulx_fits(a, b, frac, hw);
 }
 
 /* qv_divx's word where its quotient q = trunc(D / b) fits, D = a 2^(frac mod 64) + h the 64-bit
@@ -93,6 +105,25 @@ constexpr int32_t divx_sat(int32_t a, int32_t b, uint32_t frac)
             return q_negative ? INT32_MIN : INT32_MAX;
     }
     return divx(a, b, frac);
+}
+
+/* qv_divx's word in *result, and whether it is not the exact quotient a 2^c / b (c = frac mod
+ * 64) rounded: b = 0, or |D| = |a| 2^c + floor(|b| / 2) reaches the bound of divx_sat. For
+ * c >= 32 the exact |D| may exceed 64 bits (where qv_divx's dividend wraps): any
+ * |a| >= 2^(63 - c) gives |D| >= 2^63, beyond every bound; below that |D| is exact, and so is
+ * qv_divx's dividend. No division beyond qv_divx's own. */
+constexpr bool divx_ovf(int32_t a, int32_t b, uint32_t frac, int32_t &result)
+{
+    result = divx(a, b, frac);
+    if (b == 0)
+        return true;
+    const uint32_t c = frac & 63u, ua = magnitude(a), mb = magnitude(b);
+    if (c >= 32 && (ua >> (63u - c)) != 0)
+        return true;
+    const uint64_t mag_d = (static_cast<uint64_t>(ua) << c) + (mb >> 1);
+    const bool q_negative = a != 0 && ((a < 0) != (b < 0));
+    const uint64_t bound = (static_cast<uint64_t>(mb) << 31) + (q_negative ? mb : 0u);
+    return mag_d >= bound;
 }
 
 } // namespace qv::impl

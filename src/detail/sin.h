@@ -82,7 +82,7 @@ constexpr int32_t sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
         QV_CHECK_AT(0, "src/quorvel.cpp", "qv_sin_phase");
     }
 
-    const auto &c = pick_table(qv_sin_tab, sin_tab_rt)[i];
+    const auto &c = QV_TABLE(qv_sin_tab, sin_tab_rt)[i];
     const uint32_t h2 = hi(h, h);
     const uint32_t h3 = hi(h, h2);
     const uint32_t h4 = hi(h2, h2);

@@ -63,6 +63,25 @@ int use(A a, A a2, B b, double runtime)
     sum += A::from_double(runtime).raw();
 #endif
 
+#if defined(QV_REJECT_integer_range)
+    constexpr A whole_constant(40000); /* a constant whole number beyond the format */
+#else
+    constexpr A whole_constant(32767);
+#endif
+    sum += whole_constant.raw();
+
+#if defined(QV_REJECT_wide_operand)
+    sum += (a + (1LL << 40)).raw(); /* would lose the high bits */
+#else
+    sum += (a + (1 << 14)).raw();
+#endif
+
+#if defined(QV_REJECT_unsigned_operand)
+    sum += (a * 3u).raw();
+#else
+    sum += (a * 3).raw();
+#endif
+
 #if defined(QV_REJECT_constant_range)
     constexpr A big(32768.0);
 #else
@@ -84,9 +103,9 @@ int use(A a, A a2, B b, double runtime)
 #endif
 
 #if defined(QV_REJECT_div_count)
-    sum += qv::div<16>(qv::fixed<8>(1), qv::fixed<24>(1)).raw(); /* count 32 */
+    sum += qv::div<16>(qv::fixed<8>(1), qv::fixed<25>(1)).raw(); /* count 33 */
 #else
-    sum += qv::div<16>(qv::fixed<8>(1), qv::fixed<23>(1)).raw(); /* count 31 */
+    sum += qv::div<16>(qv::fixed<8>(1), qv::fixed<24>(1)).raw(); /* count 32 */
 #endif
 
     /* Helpers and saturation take one format. */

@@ -20,6 +20,10 @@ int main()
 {
     const q16 three = q16::from_int(3);
     int bad = 0;
+    /* The installed kernels in a constant expression: the same bits as the library's call. */
+    constexpr q16 root2 = qv::sqrt(q16(2));
+    if (root2.raw() != 92681 || qv::sqrt(q16::from_int(2)) != root2)
+        bad |= 16;
 
     if (three * q16::from_int(5) != q16::from_int(15) || (q16::from_int(10) / three).raw() != 218453)
         bad |= 1;
@@ -36,8 +40,8 @@ int main()
     const std::string text = n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
     std::ostringstream os;
     os.precision(3);
-    os << three;
-    if (text != "3.000" || qv::to_string(three, 3) != text || os.str() != text)
+    os << std::scientific << three << ' ' << std::defaultfloat << q16(0.75);
+    if (text != "3.000" || qv::to_string(three, 3) != text || os.str() != text + " 0.75")
         bad |= 8;
 
     std::printf("consumer (C++): %s\n", bad ? "FAILED" : "ok");

@@ -75,7 +75,7 @@ fi
 # The installed tree holds the headers, both libraries with the shared one's links, the package
 # files and the license.
 for f in include/quorvel.h include/quorvel_inline.h include/quorvel_version.h include/quorvel.hpp \
-    include/quorvel_io.hpp quorvel.pc quorvel-static.pc quorvelConfig.cmake libquorvel.so libquorvel.so.0 libquorvel.a \
+    include/quorvel_io.hpp include/quorvel/detail/common.h include/quorvel/detail/sin_tab.inc quorvel.pc quorvel-static.pc quorvelConfig.cmake libquorvel.so libquorvel.so.0 libquorvel.a \
     share/doc/quorvel/LICENSE; do
   find "$prefix" -path "*$f" | grep -q . || { echo "missing from install: $f"; exit 1; }
 done

@@ -167,6 +167,32 @@ void scaled_sweep(Fnv &h, Rng &rng, qv_fixed_t (*op)(qv_fixed_t, qv_fixed_t, std
     }
 }
 
+/* The _ovf twin of scaled_sweep: the same operands (same seed and edges), the stored word and
+ * the flag folded. */
+void ovf_sweep(Fnv &h, Rng &rng, int (*op)(qv_fixed_t, qv_fixed_t, std::uint32_t, qv_fixed_t *),
+               bool divide)
+{
+    const std::vector<std::int32_t> edges = edge_values();
+    const auto call = [&h, op](std::int32_t a, std::int32_t b, std::uint32_t f) {
+        qv_fixed_t r = 0x5A5A5A5A;
+        errno = kSentinel;
+        h.i32(op(a, b, f, &r));
+        h.i32(r);
+        after_call(h);
+    };
+    for (std::uint32_t f = 0; f <= 130; ++f) {
+        for (std::size_t i = 0; i < edges.size(); i += 5)
+            for (std::size_t j = divide ? 1 : 0; j < edges.size(); j += 5)
+                call(edges[i], edges[j], f);
+        for (int i = 0; i < 1500; ++i) {
+            const std::int32_t a = rng.spread();
+            std::int32_t b = rng.spread();
+            if (divide && b == 0)
+                b = 3;
+            call(a, b, f);
+        }
+    }
+}
 
 /* f(x, frac) -> fixed, for every frac and x; errno folded after each call. */
 template <class Fn> void unary(const char *name, std::uint64_t seed, Fn fn, int nrandom = 1200)
@@ -301,6 +327,42 @@ void sweep()
     /* The same operands as the wrapping twins' sweeps above (the same seeds and edges). */
     section("qv_mulx_sat", 8, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_mulx_sat, false); });
     section("qv_divx_sat", 9, [](Fnv &h, Rng &rng) { scaled_sweep(h, rng, qv_divx_sat, true); });
+    /* ---- Overflow reported: the stored word and the flag ---- */
+    section("qv_addx_ovf_subx_ovf", 141, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 60);
+        for (std::int32_t a : xs)
+            for (std::int32_t b : xs) {
+                qv_fixed_t r = 0x5A5A5A5A, t = 0x5A5A5A5A;
+                errno = kSentinel;
+                h.i32(qv_addx_ovf(a, b, &r));
+                h.i32(r);
+                h.i32(qv_subx_ovf(a, b, &t));
+                h.i32(t);
+                after_call(h);
+            }
+    });
+    section("qv_mulx_ovf", 8, [](Fnv &h, Rng &rng) { ovf_sweep(h, rng, qv_mulx_ovf, false); });
+    /* b = 0 once per count too: its flag is 1. */
+    section("qv_divx_ovf", 9, [](Fnv &h, Rng &rng) {
+        ovf_sweep(h, rng, qv_divx_ovf, true);
+        for (std::uint32_t f = 0; f <= 130; ++f) {
+            qv_fixed_t r = 0;
+            h.i32(qv_divx_ovf(5, 0, f, &r));
+            h.i32(r);
+        }
+    });
+    section("qv_xtox_ovf", 6, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 40);
+        for (std::uint32_t from : fracs())
+            for (std::uint32_t to : fracs())
+                for (std::int32_t x : xs) {
+                    qv_fixed_t r = 0x5A5A5A5A;
+                    errno = kSentinel;
+                    h.i32(qv_xtox_ovf(x, from, to, &r));
+                    h.i32(r);
+                    after_call(h);
+                }
+    });
     /* The record producers: result, errno and record; a null record once per argument pair. */
     auto with_record = [](const char *name, std::uint64_t seed,
                           qv_fixed_t (*fn)(qv_fixed_t, std::uint32_t, qv_rdiv_t *)) {
@@ -511,6 +573,22 @@ void sweep()
                 }
         errno = kSentinel;
         h.i32(qv_xtoa_fixed(nullptr, 5, 16, 3));
+        after_call(h);
+    });
+    section("qv_xtoa_short", 46, [](Fnv &h, Rng &rng) {
+        const std::vector<std::int32_t> xs = values(rng, 600);
+        char buf[QV_XTOA_SHORT_BUFSIZE + 8];
+        for (std::uint32_t f : fracs())
+            for (std::int32_t x : xs) {
+                std::memset(buf, 0xA5, sizeof buf);
+                errno = kSentinel;
+                h.i32(qv_xtoa_short(buf, x, f));
+                after_call(h);
+                for (char c : buf)
+                    h.byte(static_cast<std::uint8_t>(c));
+            }
+        errno = kSentinel;
+        h.i32(qv_xtoa_short(nullptr, 5, 16));
         after_call(h);
     });
     /* Texts of every shape: white space, signs, 1 to 40 digits with or without a point,

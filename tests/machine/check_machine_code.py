@@ -10,7 +10,7 @@
    the library itself followed too):
    - division, i.e. a call of a compiler division helper (__aeabi_ldivmod, __aeabi_uidiv,
      __udivdi3, __udivmoddi4, ...) or an x86 div/idiv or MIPS div/divu/mod/modu instruction,
-     only in qv_divx, qv_divx_sat (which calls qv_divx) and qv_xtoa;
+     only in qv_divx, qv_divx_sat and qv_divx_ovf (which compute qv_divx) and qv_xtoa;
    - floating point, i.e. a call of a soft-float helper (__aeabi_fmul, __aeabi_i2f, __adddf3,
      ...) or an x86 SSE/x87 or MIPS FPU (coprocessor 1) instruction, only in qv_ftox, qv_dtox,
      qv_xtof and qv_xtod.
@@ -28,7 +28,7 @@ import re
 import subprocess
 import sys
 
-DIVISION_ALLOWED = {"qv_divx", "qv_divx_sat", "qv_xtoa"}
+DIVISION_ALLOWED = {"qv_divx", "qv_divx_sat", "qv_divx_ovf", "qv_xtoa"}
 FLOAT_ALLOWED = {"qv_ftox", "qv_dtox", "qv_xtof", "qv_xtod"}
 
 # Soft-float helpers: the ARM EABI names and the generic libgcc ones.

@@ -3,7 +3,8 @@
 # The subproject test: configures and builds tests/subproject, a parent project that pulls
 # quorvel in with add_subdirectory, with no build type and without GoogleTest (its configure
 # fails if quorvel changed the parent's cache, flags or build type, or added tests, tools or
-# examples); then checks the compile lines and runs the parent's programs. Last, quorvel on
+# examples); then checks the compile lines, runs the parent's programs and installs the parent with
+# QUORVEL_INSTALL off (nothing of quorvel) and on (all of it). Last, quorvel on
 # its own must configure without GoogleTest too.
 #   run.sh SOURCE_DIR C_COMPILER CXX_COMPILER
 set -euo pipefail
@@ -42,6 +43,24 @@ needed=$(readelf -d "$work/parent/parent_c" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\
 [ "$needed" = "libc.so.6 " ] || { echo "parent_c needs: $needed(libc.so.6 alone expected)"; exit 1; }
 "$work/parent/parent_c"
 LD_LIBRARY_PATH=$work/parent/quorvel "$work/parent/parent_cpp"
+
+# QUORVEL_INSTALL: off as a subproject, so the parent's install holds nothing of quorvel; on
+# when asked, the parent's install holds quorvel's headers, libraries and package files.
+cmake --install "$work/parent" --prefix "$work/inst-off" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; exit 1; }
+if [ -n "$(find "$work/inst-off" -type f 2>/dev/null)" ]; then
+  echo "a parent's install installed quorvel files:"; find "$work/inst-off" -type f; exit 1
+fi
+cmake "$work/parent" -DQUORVEL_INSTALL=ON >"$work/configure-on.log" 2>&1 ||
+  { cat "$work/configure-on.log"; exit 1; }
+cmake --build "$work/parent" >"$work/build-on.log" 2>&1 || { cat "$work/build-on.log"; exit 1; }
+cmake --install "$work/parent" --prefix "$work/inst-on" >"$work/install-on.log" 2>&1 ||
+  { cat "$work/install-on.log"; exit 1; }
+for f in include/quorvel.h include/quorvel.hpp libquorvel.so.0 libquorvel.a quorvelConfig.cmake \
+    quorvel.pc; do
+  find "$work/inst-on" -path "*$f" | grep -q . ||
+    { echo "QUORVEL_INSTALL=ON: missing from the parent's install: $f"; exit 1; }
+done
 
 # On its own without GoogleTest (no package, no sources): the default configure (the README's
 # first command on a fresh machine) and -DQUORVEL_BUILD_TESTS=OFF both succeed.

@@ -31,6 +31,11 @@ static inline int flt_snprintf_f(char *str, size_t size, float v, int decimals)
 {
     return snprintf(str, size, "%.*f", decimals, (double)v);
 }
+/* The shortest text of printf's general form: "%g", six significant digits. */
+static inline int flt_snprintf_g(char *str, size_t size, float v)
+{
+    return snprintf(str, size, "%g", (double)v);
+}
 static inline float flt_strtof(const char *str, char **end) { return strtof(str, end); }
 
 #endif /* QUORVEL_CATALOGUE_FLOAT_H */

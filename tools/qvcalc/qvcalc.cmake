@@ -10,7 +10,9 @@ target_include_directories(qvcalc PRIVATE ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDE
 target_link_libraries(qvcalc PRIVATE quorvel Threads::Threads)
 # The installed program finds the library beside it (bin/../lib), wherever the prefix is moved.
 set_target_properties(qvcalc PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-install(TARGETS qvcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUORVEL_INSTALL)
+  install(TARGETS qvcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(NOT QUORVEL_BUILD_TESTS)
   return()
@@ -56,33 +58,38 @@ endfunction()
 
 set(out ${CMAKE_CURRENT_BINARY_DIR})
 
-# ---- Calculator mode: exact lines
+# ---- Calculator mode: exact lines (the result's text is the shortest that reads back unless -d
+# asks for digits)
 qvcalc_case(sin_line 0 ARGS sin 1 -f 16
-  STDOUT "^sin\\(1\\) @16 = 55146 raw = 8\\.41460e-01 \\(exact 0\\.841470985, error -0\\.64 units\\)\n$")
+  STDOUT "^sin\\(1\\) @16 = 55146 raw = 0\\.84146 \\(exact 0\\.841470985, error -0\\.64 units\\)\n$")
 qvcalc_case(raw_forms 0 ARGS cos raw:65536 raw:0x10000 -d 3
   STDOUT "^cos\\(raw:65536\\) @16 = 35409 raw = 5\\.403e-01 \\(exact 0\\.540302306, error -0\\.25 units\\)\ncos\\(raw:0x10000\\) @16 = 35409 raw = ")
-qvcalc_case(library_name 0 ARGS qv_sinx -1 STDOUT "^sin\\(-1\\) @16 = -55146 raw = -8\\.41460e-01 ")
+qvcalc_case(library_name 0 ARGS qv_sinx -1 STDOUT "^sin\\(-1\\) @16 = -55146 raw = -0\\.84146 ")
 qvcalc_case(several_args 0 ARGS sqrt 2 0 -f 20
-  STDOUT "^sqrt\\(2\\) @20 = 1482910 raw = [^\n]*\nsqrt\\(0\\) @20 = 0 raw = 0\\.00000 \\(exact 0, error 0\\.00 units\\)\n$")
-qvcalc_case(domain_error 0 ARGS sqrt -1 STDOUT "^sqrt\\(-1\\) @16 = -1 raw = -1\\.00000e-05, errno EDOM\n$")
+  STDOUT "^sqrt\\(2\\) @20 = 1482910 raw = [^\n]*\nsqrt\\(0\\) @20 = 0 raw = 0 \\(exact 0, error 0\\.00 units\\)\n$")
+qvcalc_case(domain_error 0 ARGS sqrt -1 STDOUT "^sqrt\\(-1\\) @16 = -1 raw = -0\\.00002, errno EDOM\n$")
 qvcalc_case(mul_mixed 0 ARGS mul 1.5 2.25 --yfrac 8
-  STDOUT "^mul\\(1\\.5, 2\\.25\\) @16 y@8 = 221184 raw = 3\\.37500 \\(exact 3\\.375, error 0\\.00 units\\)\n$")
+  STDOUT "^mul\\(1\\.5, 2\\.25\\) @16 y@8 = 221184 raw = 3\\.375 \\(exact 3\\.375, error 0\\.00 units\\)\n$")
 qvcalc_case(div_rounds 0 ARGS div 2 3 -d 8
   STDOUT "^div\\(2, 3\\) @16 = 43691 raw = 6\\.66670000e-01 \\(exact 0\\.666666666667, error 0\\.33 units\\)\n$")
 qvcalc_case(div_by_zero 0 ARGS div 1 0 STDOUT "= 2147483647 raw = [^\n]* \\(division by zero")
 qvcalc_case(inv_record 0 ARGS inv 10
-  STDOUT "^inv\\(10\\) @16 = 6553 raw = 9\\.99900e-02 \\(exact 0\\.1, error -0\\.60 units\\)\ninv\\(10\\) @16 record: mant = 858993460, shift = 33 \\(multiplier 0\\.1\\)\n$")
-qvcalc_case(inv_zero 0 ARGS inv 0 STDOUT "^inv\\(0\\) @16 = 0 raw = 0\\.00000, errno EDOM\n$")
+  STDOUT "^inv\\(10\\) @16 = 6553 raw = 0\\.09999 \\(exact 0\\.1, error -0\\.60 units\\)\ninv\\(10\\) @16 record: mant = 858993460, shift = 33 \\(multiplier 0\\.1\\)\n$")
+qvcalc_case(inv_zero 0 ARGS inv 0 STDOUT "^inv\\(0\\) @16 = 0 raw = 0, errno EDOM\n$")
 qvcalc_case(rdiv 0 ARGS rdiv 10 3
   STDOUT "^rdiv\\(10, 3\\) @16 = 218453 raw = [^\n]*\nrdiv\\(10, 3\\) @16 record: mant = 715827883, shift = 31 ")
 qvcalc_case(round_ties 0 ARGS round 2.5 -2.5
   STDOUT "^round\\(2\\.5\\) @16 = 3 \\(exact 2\\.5, error 0\\.50 units\\)\nround\\(-2\\.5\\) @16 = -2 \\(exact -2\\.5, error 0\\.50 units\\)\n$")
-qvcalc_case(xtox_target 0 ARGS xtox 1.5 --yfrac 24 STDOUT "^xtox\\(1\\.5\\) @16->24 = 25165824 raw = 1\\.50000 ")
+qvcalc_case(xtox_target 0 ARGS xtox 1.5 --yfrac 24 STDOUT "^xtox\\(1\\.5\\) @16->24 = 25165824 raw = 1\\.5 ")
 qvcalc_case(add_wraps 0 ARGS add 32767 1
   STDOUT "^add\\(32767, 1\\) @16 = -2147483648 raw = [^\n]*\\(exact 32768, outside the range: wrapped\\)\n$")
 qvcalc_case(ftox_saturates 0 ARGS ftox 1e30 -inf nan
   STDOUT "^ftox\\(1e30 -> 1\\.00000002e\\+30\\) @16 = 2147483647 raw = [^\n]*saturated\\)\nftox\\(-inf\\) @16 = -2147483648 raw = [^\n]*saturated\\)\nftox\\(nan\\) @16 = 0 raw = [^\n]*\\(NaN gives 0\\)\n$")
 qvcalc_case(xtof 0 ARGS xtof raw:1 STDOUT "^xtof\\(raw:1\\) @16 = 1\\.52587891e-05 \\(exact 1\\.52587890625e-05, error 0\\)\n$")
+# The shortest text that reads back, and the flag of an _ovf function beside its wrapped word.
+qvcalc_case(xtoa_short 0 ARGS xtoa_short raw:7 -f 3 STDOUT "^xtoa_short\\(raw:7\\) @3 = \"0\\.9\" \\(length 3, exact 0\\.875\\)\n$")
+qvcalc_case(mul_ovf 0 ARGS mul_ovf 200 200 1.5 2
+  STDOUT "^mul_ovf\\(200, 200\\) @16 = -1673527296 raw = [^\n]*outside the range: wrapped\\), returned 1\nmul_ovf\\(1\\.5, 2\\) @16 = 196608 raw = [^\n]*error 0\\.00 units\\), returned 0\n$")
 qvcalc_case(text 0 ARGS itoa -42 STDOUT "^itoa\\(-42\\) = \"-42\" \\(length 3\\)\n$")
 # The widest plain text: the calculator's buffer must hold it (ASan caught an overflow here).
 qvcalc_case(xtoa_fixed_widest 0 ARGS xtoa_fixed raw:-2147483648 -f 0 -d 5
@@ -99,11 +106,11 @@ qvcalc_case(xtoa_fixed 0 ARGS xtoa_fixed raw:-1 0.125 -d 2
 qvcalc_case(plain_results 0 ARGS sin 1 -d 4f STDOUT "^sin\\(1\\) @16 = 55146 raw = 0\\.8415 \\(exact")
 qvcalc_case(digits_form 2 ARGS sin 1 -d 4g STDERR "optionally followed by e or f, not '4g'")
 qvcalc_case(help 0 ARGS --help STDOUT "qvcalc sweep FUNC.*raw:0xd76a.*  pow +X Y.*  sin +X +sine")
-qvcalc_case(exp2_line 0 ARGS exp2 0.5 STDOUT "^exp2\\(0\\.5\\) @16 = 92681 raw = 1\\.41419 \\(exact 1\\.41421356, error -0\\.90 units\\)\n$")
-qvcalc_case(log2_line 0 ARGS log2 3 0 STDOUT "^log2\\(3\\) @16 = 103872 raw = [^\n]*\nlog2\\(0\\) @16 = 0 raw = 0\\.00000, errno EDOM\n$")
+qvcalc_case(exp2_line 0 ARGS exp2 0.5 STDOUT "^exp2\\(0\\.5\\) @16 = 92681 raw = 1\\.4142 \\(exact 1\\.41421356, error -0\\.90 units\\)\n$")
+qvcalc_case(log2_line 0 ARGS log2 3 0 STDOUT "^log2\\(3\\) @16 = 103872 raw = [^\n]*\nlog2\\(0\\) @16 = 0 raw = 0, errno EDOM\n$")
 # Integers at 0 fraction bits: the square root is within its bound, one unit low here.
-qvcalc_case(sqrt_integer 0 ARGS sqrt 9 -f 0 STDOUT "^sqrt\\(9\\) @0 = 2 raw = 2\\.00000 \\(exact 3, error -1\\.00 units\\)\n$")
-qvcalc_case(pow_line 0 ARGS pow 4 15 -f 0 STDOUT "^pow\\(4, 15\\) @0 = 1073741824 raw = 1\\.07374e\\+09 \\(exact 1\\.07374182e\\+09, error 0\\.00 units\\)\n$")
+qvcalc_case(sqrt_integer 0 ARGS sqrt 9 -f 0 STDOUT "^sqrt\\(9\\) @0 = 2 raw = 2 \\(exact 3, error -1\\.00 units\\)\n$")
+qvcalc_case(pow_line 0 ARGS pow 4 15 -f 0 STDOUT "^pow\\(4, 15\\) @0 = 1073741824 raw = 1073741824 \\(exact 1\\.07374182e\\+09, error 0\\.00 units\\)\n$")
 # A typed decimal between two words (or two floats) is shown with the value actually used.
 qvcalc_case(inexact_shown 0 ARGS mul 1e-5 0.1 -f 16
   STDOUT "^mul\\(1e-5 -> 1\\.52587891e-05, 0\\.1 -> 0\\.100006104\\) @16 = 0 raw = ")
@@ -194,7 +201,7 @@ qvcalc_case(formula_plain 0 ARGS "sin(1)+2"
   STDOUT "^sin\\(1\\)\\+2 @16 = 186218 raw = 2\\.84146 \\(exact 2\\.84147098 in long double, error -0\\.64 units\\)\n$")
 qvcalc_case(formula_sum 0 ARGS 1+2 STDOUT "^1\\+2 @16 = 196608 raw = 3\\.00000 ")
 qvcalc_case(options_first 0 ARGS -f 8 sin 1 STDOUT "^sin\\(1\\) @8 = 215 raw = ")
-qvcalc_case(constant_argument 0 ARGS sin pi/2 STDOUT "^sin\\(pi/2 -> 1\\.57080078\\) @16 = 65536 raw = 1\\.00000 ")
+qvcalc_case(constant_argument 0 ARGS sin pi/2 STDOUT "^sin\\(pi/2 -> 1\\.57080078\\) @16 = 65536 raw = 1 ")
 qvcalc_case(formula_trace 0 ARGS "2/3*3" --trace
   STDOUT "^  \\[1\\] 2/3 = div\\(2, 3\\) = 43691 raw = 6\\.66670e-01, own error 0\\.33 units, running 0\\.33 units\n  \\[2\\] 2/3\\*3 = mul\\(0\\.666672, 3\\) = 131073 raw = 2\\.00001, own error 0\\.00 units, running 1\\.00 units\n2/3\\*3 @16 = 131073 raw = 2\\.00001 \\(exact 2 in long double, error 1\\.00 units\\)\n$")
 qvcalc_case(formula_wraps 0 ARGS "1 + x*x" x=200

@@ -57,7 +57,7 @@ std::string value_text(ld v);
 enum class Shape {
     X_FRAC, X_FRAC_TO_INT, INT_FRAC, X_FRAC_FRAC, X_X, X_X_FRAC, X_Y_SCALE, X_FRAC_REC, X_REC,
     FLOAT_FRAC, DOUBLE_FRAC, X_FRAC_TO_FLOAT, X_FRAC_TO_DOUBLE, X_FRAC_Y_FRAC, INT_TO_TEXT,
-    X_FRAC_N_TO_TEXT, TEXT_FRAC,
+    X_FRAC_N_TO_TEXT, X_FRAC_TO_TEXT, TEXT_FRAC, X_X_OVF, X_Y_SCALE_OVF, X_FRAC_FRAC_OVF,
 };
 enum class Domain { any, integer, positive, angle, unit, exp2_arg, exp_arg, exp10_arg, factors, divisor, quotient, power };
 
@@ -84,6 +84,7 @@ struct Ctx {
     unsigned yf = 16; /* fraction bits of the second operand (mul, div, pow) or xtox's target */
     int digits = 5;   /* digits after the point in the decimal text */
     bool plain = false; /* results in plain notation (qv_xtoa_fixed): -d ending in "f" */
+    bool shortest = true; /* no -d given: results as the shortest text that reads back */
 };
 
 struct Input {
@@ -104,6 +105,7 @@ struct Outcome {
     ld exact = 0;           /* the true value, NaN where it is undefined */
     bool judged = true;     /* false: qvcalc has no reference for this function */
     bool divided_by_zero = false;
+    int flag = -1;          /* the _ovf functions: what they returned (1: wrapped) */
 };
 
 /* What qvcalc judges a function by, from its catalogue row (reference and accuracy columns), with

@@ -43,6 +43,11 @@ const Summary kSummaries[] = {
     {"subx_sat", "A - B, saturating"},
     {"mulx_sat", "A * B (B with --yfrac bits), rounded, saturating"},
     {"divx_sat", "A / B (B with --yfrac bits), rounded, saturating"},
+    {"addx_ovf", "A + B, wrapping, returning 1 where it wrapped"},
+    {"subx_ovf", "A - B, wrapping, returning 1 where it wrapped"},
+    {"mulx_ovf", "A * B (B with --yfrac bits), rounded, returning 1 where it wrapped"},
+    {"divx_ovf", "A / B (B with --yfrac bits), rounded, returning 1 where it wrapped"},
+    {"xtox_ovf", "X re-expressed with --yfrac fraction bits, returning 1 where it wrapped"},
     {"ftox", "float V (read as a float) to fixed, saturating"},
     {"dtox", "double V to fixed, saturating"},
     {"xtof", "X as a float"},
@@ -67,6 +72,7 @@ const Summary kSummaries[] = {
     {"itoa", "integer N as decimal text"},
     {"xtoa", "X as decimal text with -d digits after the point"},
     {"xtoa_fixed", "X as plain decimal text with -d places, exact, ties away from zero"},
+    {"xtoa_short", "X as the shortest plain decimal text that reads back as X"},
     {"atox", "decimal TEXT to the nearest fixed value, ties away from zero"},
 };
 
@@ -168,6 +174,42 @@ template <> struct Call<Shape::X_Y_SCALE> {
         return o;
     }
 };
+/* The _ovf forms: the stored word is the result, judged as the wrapping function's; the flag
+ * is shown beside it. */
+template <> struct Call<Shape::X_X_OVF> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        int32_t r = 0;
+        o.flag = traced(o.err, [&] { return F(in[0].raw, in[1].raw, &r); });
+        o.raw = r;
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.f));
+        return o;
+    }
+};
+template <> struct Call<Shape::X_Y_SCALE_OVF> {
+    template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        int32_t r = 0;
+        o.flag = traced(o.err, [&] { return F(in[0].raw, in[1].raw, c.yf, &r); });
+        o.raw = r;
+        expect(o, fn, value_of(in[0].raw, c.f), value_of(in[1].raw, c.yf));
+        o.divided_by_zero = in[1].raw == 0 && std::isnan(o.exact);
+        return o;
+    }
+};
+template <> struct Call<Shape::X_FRAC_FRAC_OVF> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        int32_t r = 0;
+        o.flag = traced(o.err, [&] { return F(in[0].raw, c.f, c.yf, &r); });
+        o.raw = r;
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
 template <> struct Call<Shape::X_FRAC_REC> {
     template <auto F> static Outcome eval(const Func &fn, const Input *in, const Ctx &c)
     {
@@ -266,6 +308,20 @@ template <> struct Call<Shape::X_FRAC_N_TO_TEXT> {
     }
 };
 
+template <> struct Call<Shape::X_FRAC_TO_TEXT> {
+    template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
+    {
+        Outcome o;
+        char buf[QV_XTOA_SHORT_BUFSIZE + 1] = {};
+        const int n = traced(o.err, [&] { return F(buf, in[0].raw, c.f); });
+        if (n >= 0 && n < QV_XTOA_SHORT_BUFSIZE)
+            o.text.assign(buf, static_cast<std::size_t>(n));
+        o.raw = n;
+        o.exact = value_of(in[0].raw, c.f);
+        return o;
+    }
+};
+
 /* The text as given; the exact value as long double tells it, for the error shown. */
 template <> struct Call<Shape::TEXT_FRAC> {
     template <auto F> static Outcome eval(const Func &, const Input *in, const Ctx &c)
@@ -346,6 +402,22 @@ const ShapeInfo &shape_info(Shape s)
         static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac | kUsesDigits};
         return i;
     }
+    case Shape::X_X_OVF: {
+        static const ShapeInfo i{{A::Fixed, A::Fixed}, Res::Fixed, "A B", kUsesFrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_Y_SCALE_OVF: {
+        static const ShapeInfo i{{A::Fixed, A::FixedY}, Res::Fixed, "A B", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_FRAC_OVF: {
+        static const ShapeInfo i{{A::Fixed}, Res::FixedY, "X", kUsesFrac | kUsesYfrac | kUsesDigits};
+        return i;
+    }
+    case Shape::X_FRAC_TO_TEXT: {
+        static const ShapeInfo i{{A::Fixed}, Res::Text, "X", kUsesFrac};
+        return i;
+    }
     case Shape::TEXT_FRAC: {
         static const ShapeInfo i{{A::Text}, Res::Fixed, "TEXT", kUsesFrac | kUsesDigits};
         return i;
@@ -395,6 +467,8 @@ bool needs_reference(Shape s)
     case Shape::X_X:
     case Shape::X_X_FRAC:
     case Shape::X_Y_SCALE:
+    case Shape::X_X_OVF:
+    case Shape::X_Y_SCALE_OVF:
     case Shape::X_FRAC_REC:
     case Shape::X_REC:
     case Shape::X_FRAC_Y_FRAC: return true;

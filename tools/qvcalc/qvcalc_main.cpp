@@ -62,6 +62,16 @@ std::string xtoa_text(int32_t raw, unsigned frac, int digits, bool plain)
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
+/* qv_xtoa_short's text of raw / 2^frac: the calculator's result without -d. */
+std::string short_text(int32_t raw, unsigned frac)
+{
+    char buf[QV_XTOA_SHORT_BUFSIZE];
+    const int saved = errno;
+    const int n = qv_xtoa_short(buf, raw, frac);
+    errno = saved;
+    return n < 0 ? "?" : std::string(buf, static_cast<std::size_t>(n));
+}
+
 std::string value_text(ld v) { return format("%.6Lg", v); }
 
 namespace {
@@ -211,6 +221,7 @@ Options parse_options(int argc, char **argv, int first, unsigned mode, int skip 
                             "not '%s'", a.c_str(), shown(v).c_str()));
             o.ctx.digits = static_cast<int>(n);
             o.ctx.plain = form == 'f';
+            o.ctx.shortest = false;
             o.digits_opt = a;
         } else if (name == "--from") {
             o.from = v;
@@ -366,7 +377,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
         if (info.res == Res::Int)
             line += std::to_string(o.raw);
         else
-            line += std::to_string(o.raw) + " raw = " + xtoa_text(o.raw, rf, c.digits, c.plain);
+            line += std::to_string(o.raw) + " raw = " +
+                    (c.shortest ? short_text(o.raw, rf) : xtoa_text(o.raw, rf, c.digits, c.plain));
         ld err = 0, eu = 0;
         const Verdict v = judge(o, rf, &err, &eu);
         switch (v) {
@@ -398,6 +410,8 @@ void print_result(const Func &fn, const std::string *args, const std::string *us
             line += ", errno " + errno_text(o.err);
         if (!o.text.empty())
             line += ", unread \"" + shown(o.text) + "\"";
+        if (o.flag >= 0)
+            line += format(", returned %d", o.flag);
         break;
     }
     case Res::Float:
