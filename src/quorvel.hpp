@@ -18,7 +18,11 @@
  * thrown.
  *
  * Plain integers take part as whole numbers: a + 1 adds one, a * 3 triples, a < 0 compares
- * with zero. Floating-point operands are a compile error; floating constants are written
+ * with zero. In +, -, *, n / a and the constructor only types whose every value is a 32-bit
+ * value (int, short, ...; not long long or unsigned, which would lose bits) are accepted, and a
+ * constant outside the format does not compile; comparisons and a / n take any integer type,
+ * exactly. Casts work as for float: static_cast<double>(a), static_cast<int>(a) (toward zero),
+ * if (a), ++a, fixed<30>{a}. Floating-point operands are a compile error; floating constants are written
  * fixed<F>(1.5) (rounded at compile time, a compile error where they do not fit) and run-time
  * floating values are converted with from_double / from_float.
  *

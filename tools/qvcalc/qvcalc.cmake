@@ -233,6 +233,9 @@ qvcalc_case(line_mode_values 0 ARGS - x=1.5 --float STDIN ${out}/lines-ok.txt
 qvcalc_case(format_16 0 ARGS format 16
   STDOUT "^Q15\\.16 \\(frac 16\\)[^\n]*\n  range        -32768 to 32767\\.9999847412109375\n  resolution   2\\^-16 = 0\\.0000152587890625\n  decimals     every word is exactly a decimal of 16 places; 5 places always read back[^\n]*\n[^\n]*\n  exp2         results of one unit up to the largest word for x from -16 to 15\n  exp          [^\n]*from -11\\.0903 to 10\\.3972\n")
 qvcalc_case(format_table 0 ARGS format STDOUT "\n\\| 0 \\| -2\\.14748e\\+09 to 2\\.14748e\\+09 \\| 1 \\| 0 \\| 0 to 30 \\|.*\n\\| 31 \\| -1 to 1 \\| 4\\.65661e-10 \\| 10 \\|")
+# The ranges of the reciprocals, tangent and float conversions, as quorvel.h states them.
+qvcalc_case(format_ranges 0 ARGS format 21
+  STDOUT "\n  inv          fits for \\|x\\| > 2\\^-10 \\(raw 2048\\)\n  isqrt        fits for x > 2\\^-20 \\(raw 2\\)\n  tan          fits where \\|tan x\\| < 2\\^10\n  ftox, dtox   saturate outside -2\\^10 - 2\\^-22 to 2\\^10 - 2\\^-22\n$")
 qvcalc_case(format_bad 2 ARGS format 32 STDERR "format takes a fraction count from 0 to 31, not '32'")
 qvcalc_case(banner_release 0 ARGS --help STDOUT "^qvcalc: [^\n]* quorvel fixed-point arithmetic \\([0-9]+\\.[0-9]+\\.[0-9]+, core interface level [0-9]+\\.[0-9]+\\)\n")
 

@@ -438,6 +438,25 @@ void print_format(unsigned f)
                     value_text(value_of(a, f)).c_str(), value_text(value_of(b, f)).c_str());
     }
     std::printf("  pow(x, y)    fits where -%u <= y log2 x < %d (x > 0)\n", f, top);
+    /* The ranges of quorvel.h: 1/x fits for raw |x| > 2^(2f - 31), 1/sqrt(x) for raw
+     * x > 2^(3f - 62), tan where |tan x| < 2^(31 - f); the float conversions saturate beyond
+     * the range less half a unit. */
+    if (2 * f < 31)
+        std::printf("  inv          fits for every x != 0\n");
+    else if (f < 31)
+        std::printf("  inv          fits for |x| > 2^%d (raw %s)\n", static_cast<int>(f) - 31,
+                    std::to_string(1LL << (2 * f - 31)).c_str());
+    else
+        std::printf("  inv          fits for no x (1/x >= 1 does not fit)\n");
+    if (3 * f < 62)
+        std::printf("  isqrt        fits for every x > 0\n");
+    else if (3 * f - 62 >= 31)
+        std::printf("  isqrt        fits for no x (1/sqrt x >= 1 does not fit)\n");
+    else
+        std::printf("  isqrt        fits for x > 2^%d (raw %s)\n", 2 * static_cast<int>(f) - 62,
+                    std::to_string(1LL << (3 * f - 62)).c_str());
+    std::printf("  tan          fits where |tan x| < 2^%d\n", top);
+    std::printf("  ftox, dtox   saturate outside -2^%d - 2^-%u to 2^%d - 2^-%u\n", top, f + 1, top, f + 1);
 }
 
 } // namespace
