@@ -20,7 +20,7 @@
 # word for word against its C loop built for armel and run under qemu-arm.
 # Strict builds: the library and a parent's translation units of the public headers with
 # -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror (host gcc, host clang, armel).
-# Cheap builds of one target each: the digest at -O0 and -O3 (assertions on) with gcc and clang
+# Cheap builds of one target each: the digest at -O0 and -O3 with gcc and clang
 # and with x87 float arithmetic on i686; the thread stress test under ThreadSanitizer; the
 # libFuzzer targets of fuzz/, FUZZ_SECONDS (default 20) each, run concurrently.
 set -euo pipefail
@@ -115,8 +115,9 @@ build_target_test() {
 }
 
 # digest_opt CC CXX LEVEL: the digest alone with the library and the digest at another
-# optimisation level (QUORVEL_OPTIMIZATION emptied, so the build type's flags decide), without
-# NDEBUG (the library's assertions on).
+# optimisation level (QUORVEL_OPTIMIZATION emptied, so the build type's flags decide). LEVEL
+# replaces the release flags, so NDEBUG is not defined either; the library's consistency checks
+# do not depend on it: they stay on in every build.
 digest_opt() {
   build_target_test "digest-$1${3}" qv_digest '^digest$' -DCMAKE_C_COMPILER="$1" \
     -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_FLAGS_RELEASE="$3" -DCMAKE_CXX_FLAGS_RELEASE="$3" \

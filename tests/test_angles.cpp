@@ -212,6 +212,12 @@ TEST(Angles, ExactCases)
         {Tan, 65536, 0, 16, 102066, 0},
         {Tan, -102943, 0, 16, -1770746726, 0}, /* -6065714022 units: the low 32 bits */
         {Tan, 355, 0, 0, 0, 0},                /* 355 is within 3e-5 of 113 pi */
+        /* the input closest to a pole at frac 26, 15 quarter turns plus 1.3e-11: tan is
+         * -5.06e10, -3.4e18 units, whose rounded value keeps its low 32 bits; its neighbours */
+        {Tan, 1581215356, 0, 26, 321356639, 0},
+        {Tan, -1581215356, 0, 26, -321356639, 0},
+        {Tan, 1581215355, 0, 26, 669801384, 0},
+        {Tan, 1581215357, 0, 26, 2016209853, 0},
         {Hypot, 3, 4, 0, 5, 0},
         {Hypot, 65536, 65536, 0, 92682, 0},
         {Hypot, -7, 0, 0, 7, 0},

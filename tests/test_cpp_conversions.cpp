@@ -5,7 +5,8 @@
  * the ties and the saturation edges of each frac.
  *
  * With QV_EXHAUSTIVE_FRACS=0,16,31 (any list) the float comparison covers all 2^32 patterns at
- * those fracs, on QV_THREADS threads (default: all cores); about 3 s per frac on 6 threads. */
+ * those fracs, on QV_THREADS threads (default: all cores); about 3 s per frac on 6 threads.
+ * Without it, runs of consecutive patterns at a period stand in for the whole range. */
 #include "quorvel.hpp"
 #include "test_util.h"
 #include "thread_pool.h"
@@ -78,27 +79,52 @@ TEST(CppConversionTwins, DoublesAtEveryFrac)
     }
 }
 
-/* Every float pattern at the fracs listed in QV_EXHAUSTIVE_FRACS; skipped without it. */
+/* Every float pattern at the fracs listed in QV_EXHAUSTIVE_FRACS; without it, at fracs 0, 16
+ * and 31, runs of 256 consecutive patterns (every low byte of the mantissa) every 2^19
+ * patterns from an odd offset per frac, and the 256 patterns around each exponent boundary of
+ * either sign: the zeros, the smallest normals, each power of two (the saturation edge
+ * 2^(31 - frac) and the half unit 2^(-1 - frac) among them), the infinities and the first NaNs.
+ * 2^21 + 2^17 patterns per frac. */
 TEST(CppConversionTwins, ExhaustiveFloats)
 {
-    const char *list = std::getenv("QV_EXHAUSTIVE_FRACS");
-    if (!list)
-        GTEST_SKIP() << "set QV_EXHAUSTIVE_FRACS=0,16,31 to compare all 2^32 floats";
+    const char *env = std::getenv("QV_EXHAUSTIVE_FRACS");
+    const bool every = env != nullptr;
+    const char *list = every ? env : "0,16,31";
+    constexpr std::uint64_t period = std::uint64_t{1} << 19, run = 256; /* sampled */
     unsigned threads = std::thread::hardware_concurrency();
     if (const char *t = std::getenv("QV_THREADS"))
         threads = static_cast<unsigned>(std::strtoul(t, nullptr, 10));
     if (threads == 0)
         threads = 1;
+    if (!every)
+        threads = std::min(threads, 4u);
     for (const char *p = list; *p;) {
         char *end = nullptr;
         const unsigned f = static_cast<unsigned>(std::strtoul(p, &end, 10));
         ASSERT_NE(end, p) << "QV_EXHAUSTIVE_FRACS: not a number at " << p;
-        /* One slot per chunk of 2^24 patterns on the shared pool, summed in order afterwards. */
+        /* One slot per chunk of 2^24 patterns on the shared pool, summed in order afterwards;
+         * a sampled chunk takes its runs at the period. */
         constexpr std::uint64_t chunk = std::uint64_t{1} << 24, chunks = (std::uint64_t{1} << 32) / chunk;
+        const std::uint64_t offset = every ? 0 : 97 * f + 1;
         std::vector<std::uint64_t> bad_in(chunks, 0);
         std::vector<std::uint32_t> first_in(chunks, 0);
         qvtool::run_chunks(chunks, threads, [&](std::uint64_t c) {
-            bad_in[c] = float_mismatches(c * chunk, (c + 1) * chunk, 1, f, &first_in[c]);
+            if (every) {
+                bad_in[c] = float_mismatches(c * chunk, (c + 1) * chunk, 1, f, &first_in[c]);
+                return;
+            }
+            const auto runs = [&](std::uint64_t lo, std::uint64_t hi) {
+                std::uint32_t first = 0;
+                const std::uint64_t n = float_mismatches(lo, hi, 1, f, &first);
+                if (n != 0 && bad_in[c] == 0)
+                    first_in[c] = first;
+                bad_in[c] += n;
+            };
+            for (std::uint64_t lo = c * chunk + offset; lo + run <= (c + 1) * chunk; lo += period)
+                runs(lo, lo + run);
+            /* the patterns next to each exponent boundary, k 2^23 (both signs) */
+            for (std::uint64_t b = c * chunk; b < (c + 1) * chunk; b += std::uint64_t{1} << 23)
+                runs(b == 0 ? 0 : b - run / 2, b + run / 2);
         });
         std::uint64_t bad = 0;
         std::uint32_t first = 0;
@@ -108,8 +134,8 @@ TEST(CppConversionTwins, ExhaustiveFloats)
                 first = first_in[c];
             }
         EXPECT_EQ(bad, 0u) << "frac " << f << ", first mismatch at 0x" << std::hex << first;
-        std::printf("frac %u: all 2^32 float patterns, %llu mismatches\n", f,
-                    static_cast<unsigned long long>(bad));
+        std::printf("frac %u: %s float patterns, %llu mismatches\n", f,
+                    every ? "all 2^32" : "2^21 + 2^17 sampled", static_cast<unsigned long long>(bad));
         p = *end == ',' ? end + 1 : end;
     }
 }

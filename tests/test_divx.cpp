@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
-/* qv_divx's word division against the 64-bit division it replaced on the common path: the
- * reciprocal word for every normalised divisor, every divisor for a set of dividends, every
- * dividend for a set of divisors at several counts, and random triples. Bounded by default;
+/* qv_divx against its rule worked out on magnitudes: the reciprocal word of the word division
+ * for every normalised divisor, exact cases of the wide path (counts of 32 and more, b = 0,
+ * b = -1), every divisor for a set of dividends, every dividend for a set of divisors at
+ * several counts, and random triples. Bounded by default;
  * QV_SWEEP=full runs every input with threads (see tests/sweep.h), the offline figures are in
  * docs/performance.md. */
 #include "quorvel_internal.h"
@@ -24,23 +25,24 @@ namespace {
 constexpr int32_t kMin = INT32_MIN;
 constexpr int32_t kMax = INT32_MAX;
 
-/* The previous qv_divx, kept as the reference: every count, every divisor, one signed 64-bit
- * division. */
+/* The header's rule, worked on magnitudes with unsigned arithmetic only (no signed division,
+ * so no special case for a quotient that traps): the dividend D = a 2^(frac mod 64) wraps in 64
+ * bits, floor(|b| / 2) is added with a's sign (again wrapping), and the quotient of D by b,
+ * truncated toward zero, is formed as floor(|D| / |b|) with the sign of D b; its low 32 bits
+ * are the result. b = 0 gives INT32_MAX, INT32_MIN or 0 by the sign of a. */
 int32_t divx_reference(int32_t a, int32_t b, uint32_t frac)
 {
     if (b == 0)
         return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
-    const uint32_t half = (b < 0 ? 0u - static_cast<uint32_t>(b) : static_cast<uint32_t>(b)) >> 1;
-    const uint32_t neg = static_cast<uint32_t>(a >> 31);
-    const int32_t h = static_cast<int32_t>((half ^ neg) - neg);
-    const uint64_t d = (static_cast<uint64_t>(static_cast<int64_t>(a)) << (frac & 63)) +
-                       static_cast<uint64_t>(static_cast<int64_t>(h));
-    uint64_t q;
-    if (frac < 32 || b != -1)
-        q = static_cast<uint64_t>(static_cast<int64_t>(d) / b);
-    else
-        q = 0u - d;
-    return static_cast<int32_t>(static_cast<uint32_t>(q));
+    const uint64_t ub = b < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(b))
+                              : static_cast<uint64_t>(b);
+    uint64_t d = static_cast<uint64_t>(static_cast<int64_t>(a)) << (frac % 64);
+    d = a < 0 ? d - ub / 2 : d + ub / 2;
+    const bool d_negative = d >> 63 != 0;
+    const uint64_t ud = d_negative ? uint64_t{0} - d : d;
+    const uint64_t q = ud / ub;
+    const bool negative = d_negative != (b < 0);
+    return static_cast<int32_t>(static_cast<uint32_t>(negative ? uint64_t{0} - q : q));
 }
 
 int32_t negate(int32_t x)
@@ -87,6 +89,47 @@ TEST(DivideWord, ReciprocalEveryNormalisedDivisor)
     for (uint64_t d = kWords - 4096; d < kWords; ++d)
         body(d);
     EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* Worked by hand from the rule: the wide path's counts (the dividend wraps in 64 bits), b = 0
+ * at every count, and the divisors -1 and INT32_MIN, where D = -2^63 would trap a signed
+ * division. */
+TEST(DivideWord, WidePathTable)
+{
+    const struct {
+        int32_t a, b;
+        uint32_t frac;
+        int32_t want;
+    } cases[] = {
+        {3, 2, 32, kMin},          /* (3 2^32 + 1) / 2 = 3 2^31 */
+        {-3, 2, 32, kMin},         /* -3 2^31: the same low word */
+        {1, 3, 33, -1431655765},   /* (2^33 + 1) / 3 = 2863311531 */
+        {-1, 3, 33, 1431655765},   /* -2863311531 */
+        {5, 3, 96, -1431655765},   /* 96 reads as 32: (5 2^32 + 1) / 3 */
+        {3, 5, 40, -1717986918},   /* (3 2^40 + 2) / 5 */
+        {-7, 3, 50, -1431655765},  /* (-7 2^50 - 1) / 3 */
+        {0x40000001, -3, 45, 1431655765},
+        {kMax, 7, 36, -1227133512},
+        {kMax, kMax, 63, -1},      /* D = -2^63 + 2^30 - 1 after the wrap, q = -(2^32 + 1) */
+        {0x55555555, 3, 63, 1431655766}, /* D = -2^63 + 1 */
+        {0x12345678, kMax, 40, 1756164097},
+        {-0x12345678, -kMax, 40, 1756164097},
+        {1, kMin, 63, -1},         /* D = -2^63 + 2^30, / -2^31 = 2^32 - 1/2: 2^32 - 1 */
+        {-1, kMin, 63, 1},         /* D = -2^63 - 2^30 wraps to 2^63 - 2^30 */
+        {kMin, kMin, 64, 1},       /* 64 reads as 0 */
+        {7, kMin, 64, 0},
+        {1, -1, 63, 0},            /* D = -2^63, which a signed division by -1 traps on */
+        {kMin, -1, 32, 0},         /* D = -2^63 again */
+        {kMin, 7, 33, 0},          /* a 2^33 wraps to 0: D = -3, / 7 = 0 */
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(divx_reference(c.a, c.b, c.frac), c.want)
+            << "reference: " << c.a << " / " << c.b << " @" << c.frac;
+        EXPECT_EQ(qv_divx(c.a, c.b, c.frac), c.want) << c.a << " / " << c.b << " @" << c.frac;
+    }
+    for (uint32_t f : {0u, 1u, 16u, 31u, 32u, 33u, 48u, 63u, 64u, 100u, 0xFFFFFFFFu})
+        for (int32_t a : {0, 1, -1, 7, kMax, kMin, 0x40000000})
+            EXPECT_EQ(qv_divx(a, 0, f), a > 0 ? kMax : (a < 0 ? kMin : 0)) << a << " / 0 @" << f;
 }
 
 /* Dividends at the edges of the word division: zero, units, the extremes, the powers of two

@@ -61,6 +61,7 @@ TEST(RsqrtCore, ErrorBoundsOverAllSegments)
     Rng rng(31);
     const int32_t exps[] = {0, 1, -1, 2, -2, 29, -31, 30};
     double worst = 0;
+    uint32_t moved_by_bit1 = 0;
     for (uint32_t k = 0; k < 256; ++k) {
         for (int j = 0; j < 12; ++j) {
             const uint32_t low = j == 0 ? 0u : j == 1 ? 0x7FFFFFu : rng.next32() & 0x7FFFFFu;
@@ -77,11 +78,15 @@ TEST(RsqrtCore, ErrorBoundsOverAllSegments)
                 ASSERT_LE(std::fabs(y2 - want), 5.0) << a << " e " << e;
                 ASSERT_EQ(qv_rsqrt_core(a, e, 3), y2);
                 ASSERT_EQ(qv_rsqrt_core(a, e, 0xFFFFFFFFu), y2);
+                /* the lowest bit of a takes no part, the next one does (somewhere) */
+                ASSERT_EQ(qv_rsqrt_core(a ^ 1u, e, 2), y2) << a << " e " << e;
+                moved_by_bit1 += qv_rsqrt_core(a ^ 2u, e, 2) != y2;
                 worst = std::fmax(worst, std::fabs(y2 - want));
             }
         }
     }
     EXPECT_GT(worst, 0.0); /* the truncated products do show */
+    EXPECT_GT(moved_by_bit1, 0u);
 }
 
 struct SqrtCase {

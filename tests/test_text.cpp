@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using qvtest::kErrnoSentinel;
 using qvtest::Rng;
 
@@ -582,6 +585,108 @@ TEST(FixedNotation, ErrorsWriteNothing)
     }
 }
 
+/* A buffer of `size` bytes whose end is where an inaccessible page begins, so that a byte
+ * written behind it stops the test; mapped lazily (pages cost memory once written). data() is
+ * null where the host cannot map it. */
+class EdgeBuffer {
+public:
+    explicit EdgeBuffer(size_t size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        span_ = (size + page - 1) / page * page + page;
+        void *map = mmap(nullptr, span_, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED)
+            return;
+        map_ = static_cast<char *>(map);
+        if (mprotect(map_ + span_ - page, page, PROT_NONE) == 0)
+            str_ = map_ + span_ - page - size;
+    }
+    ~EdgeBuffer()
+    {
+        if (map_)
+            munmap(map_, span_);
+    }
+    EdgeBuffer(const EdgeBuffer &) = delete;
+    EdgeBuffer &operator=(const EdgeBuffer &) = delete;
+    char *data() const { return str_; }
+
+private:
+    char *map_ = nullptr, *str_ = nullptr;
+    size_t span_ = 0;
+};
+
+/* The index of the first byte of str[from, to) that is not '0', or SIZE_MAX. */
+size_t first_not_zero(const char *str, size_t from, size_t to)
+{
+    const std::string zeros(1 << 20, '0');
+    for (size_t at = from; at < to; at += zeros.size()) {
+        const size_t len = std::min(zeros.size(), to - at);
+        if (std::memcmp(str + at, zeros.data(), len) != 0)
+            for (size_t i = at;; ++i)
+                if (str[i] != '0')
+                    return i;
+    }
+    return SIZE_MAX;
+}
+
+/* The largest accepted counts, INT_MAX - 13 here and INT_MAX - 8 for qv_xtoa: texts of
+ * 2^31 - 2 bytes and their NUL, filling the QV_..._BUFSIZE = INT_MAX bytes exactly for
+ * INT32_MIN at frac 0; one count more is refused before anything is written. 64-bit hosts
+ * only; about 2 GB are written for each (about half a second). */
+TEST(FixedNotation, LargestCount)
+{
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "a 2 GB buffer needs a 64-bit address space";
+    constexpr int kDecimals = INT_MAX - 13;
+    static_assert(QV_XTOA_FIXED_BUFSIZE(kDecimals) == INT_MAX);
+    const EdgeBuffer buf(static_cast<size_t>(INT_MAX) + 1);
+    char *const str = buf.data() ? buf.data() + 1 : nullptr;
+    if (!str)
+        GTEST_SKIP() << "no 2 GB mapping here";
+    str[-1] = 'g';
+    errno = kErrnoSentinel;
+    const int n = qv_xtoa_fixed(str, kMin, 0, kDecimals);
+    EXPECT_EQ(errno, kErrnoSentinel);
+    ASSERT_EQ(n, INT_MAX - 1);
+    EXPECT_EQ(std::string(str, 12), "-2147483648.");
+    EXPECT_EQ(str[-1], 'g');
+    EXPECT_EQ(str[n], '\0');
+    EXPECT_EQ(first_not_zero(str, 12, static_cast<size_t>(n)), SIZE_MAX);
+    str[0] = 'g';
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_xtoa_fixed(str, kMin, 0, kDecimals + 1), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(str[0], 'g');
+}
+
+TEST(ScientificText, LargestCount)
+{
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "a 2 GB buffer needs a 64-bit address space";
+    constexpr int kDigits = INT_MAX - 8;
+    static_assert(QV_XTOA_BUFSIZE(kDigits) == INT_MAX);
+    const EdgeBuffer buf(static_cast<size_t>(INT_MAX) + 1);
+    char *const str = buf.data() ? buf.data() + 1 : nullptr;
+    if (!str)
+        GTEST_SKIP() << "no 2 GB mapping here";
+    str[-1] = 'g';
+    errno = kErrnoSentinel;
+    const int n = qv_xtoa(str, kMin, 0, kDigits);
+    EXPECT_EQ(errno, kErrnoSentinel);
+    ASSERT_EQ(n, INT_MAX - 1);
+    EXPECT_EQ(std::string(str, 12), "-2.147483648");
+    EXPECT_EQ(std::string(str + n - 4, 4), "e+09");
+    EXPECT_EQ(str[-1], 'g');
+    EXPECT_EQ(str[n], '\0');
+    EXPECT_EQ(first_not_zero(str, 12, static_cast<size_t>(n) - 4), SIZE_MAX);
+    str[0] = 'g';
+    errno = kErrnoSentinel;
+    EXPECT_EQ(qv_xtoa(str, kMin, 0, kDigits + 1), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(str[0], 'g');
+}
+
 /* Random values at every frac and 0..40 decimals, and the ties: an odd x at frac f has exactly
  * f decimals, the last one a 5, so f - 1 decimals is a tie. */
 TEST(FixedNotation, SweepAgainstBigIntegers)
@@ -631,6 +736,8 @@ TEST(DecimalParse, Table)
         {"1e", 0, {1, 0, 1}},
         {"1e+", 0, {1, 0, 1}},
         {"1e-x", 0, {1, 0, 1}},
+        {"1e:", 0, {1, 0, 1}},  /* ':' follows '9': not a digit */
+        {"1e+:", 0, {1, 0, 1}},
         {"1.5e", 1, {3, 0, 3}},
         {"1..2", 0, {1, 0, 2}},
         {"1.2.3", 4, {19, 0, 3}},
@@ -649,6 +756,9 @@ TEST(DecimalParse, Table)
         {"1e99999999999999999999999", 0, {kMax, ERANGE, 25}},
         {"1e-99999999999999999999999", 0, {0, 0, 26}},
         {"2147483647", 0, {kMax, 0, 10}},
+        {"214748364e1", 0, {2147483640, 0, 11}},  /* the largest word times ten that fits */
+        {"-214748364e1", 0, {-2147483640, 0, 12}},
+        {"214748365e1", 0, {kMax, ERANGE, 11}},
         {"2147483647.5", 0, {kMax, ERANGE, 12}},
         {"2147483647.49999", 0, {kMax, 0, 16}},
         {"-2147483648.5", 0, {kMin, ERANGE, 13}},
@@ -678,6 +788,27 @@ TEST(DecimalParse, Table)
     for (const auto &c : cases) {
         EXPECT_TRUE(atox_is(c.text, c.frac, c.want));
         EXPECT_TRUE(atox_is(c.text, c.frac, ref_atox(c.text, c.frac))) << "the reference";
+    }
+}
+
+/* Every byte in front of "1": the six white-space characters of the C locale (space, \t, \n,
+ * \v, \f, \r) are skipped, a sign, a digit or a point starts the number, and any other byte
+ * (0x0E and 0x1F next to the spaces, 0x85 and 0xA0, the spaces of other locales) means no
+ * number. Spelled out here rather than taken from isspace, whose answer depends on the locale. */
+TEST(DecimalParse, EveryLeadingByte)
+{
+    for (int c = 1; c < 256; ++c) {
+        const char text[3] = {static_cast<char>(c), '1', '\0'};
+        Parsed want = {0, EINVAL, 0};
+        if (c == ' ' || (c >= '\t' && c <= '\r') || c == '+')
+            want = {1, 0, 2};
+        else if (c == '-')
+            want = {-1, 0, 2};
+        else if (c >= '0' && c <= '9')
+            want = {10 * (c - '0') + 1, 0, 2};
+        else if (c == '.')
+            want = {0, 0, 2}; /* 0.1 at frac 0 */
+        EXPECT_TRUE(atox_is(std::string(text, 2), 0, want)) << "byte " << c;
     }
 }
 

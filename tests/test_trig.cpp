@@ -191,19 +191,16 @@ TEST(SinCos, SymmetryAndPhases)
     }
 }
 
-/* The quadrant switch's impossible branch uses QV_CHECK(0); no argument reaches it, so this
- * checks what the macro reports from a function of that name: expression and function. */
-namespace probe {
-[[noreturn]] void qv_sin_phase()
+/* The quadrant choice's remaining branch, which no argument of qv_sin_phase reaches (the
+ * quadrant is taken modulo 4), entered with quadrant 4 or 7 through the kernel's quadrant mask:
+ * the process stops through the assertion handler with the expression, the source file and the
+ * function name the library reports. */
+TEST(SinPhaseDeathTest, AssertionNamesExpressionFileAndFunction)
 {
-    QV_CHECK(0);
-    __builtin_unreachable();
-}
-} // namespace probe
-
-TEST(SinPhaseDeathTest, AssertionNamesExpressionAndFunction)
-{
-    EXPECT_DEATH(probe::qv_sin_phase(), "qv_sin_phase: Assertion `0' failed");
+    EXPECT_DEATH(qv::impl::sin_phase<7>(0, 31, 4),
+                 "src/quorvel[.]cpp:[0-9]+: qv_sin_phase: Assertion `0' failed");
+    EXPECT_DEATH(qv::impl::sin_phase<7>(0, 16, 7),
+                 "src/quorvel[.]cpp:[0-9]+: qv_sin_phase: Assertion `0' failed");
 }
 
 } // namespace

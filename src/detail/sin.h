@@ -57,13 +57,16 @@ namespace qv::impl {
  * So |error| < 1.25 + 5.7 2^(frac - 31) below frac 31 (1.29 up to frac 24, 4.1 at 30) and
  * < 5.9 at 31. Over every input the measured worst is 1.25 up to frac 23, 1.27 at 24,
  * 2.87 at 30 and 4.37 at 31 (docs/accuracy.md). */
+template <uint32_t Quadrants = 3u>
 constexpr int32_t sin_phase(uint32_t mag, uint32_t frac, uint32_t phase)
 {
     if (frac >= 32) [[unlikely]]
         return edom(0);
     const uint32_t u = quarter_turns_q30(mag, frac);
 
-    const uint32_t q = ((u >> 30) + phase) & 3u;
+    /* Quadrants is 3 in every use of the library (the quadrant taken modulo 4); the unit tests
+     * take 7 to reach the choice's remaining branch, which no argument reaches. */
+    const uint32_t q = ((u >> 30) + phase) & Quadrants;
     uint32_t i = 0, h = 0;
     switch (q) {
     case 0: /* |sin| rising */

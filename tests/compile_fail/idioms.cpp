@@ -121,7 +121,7 @@ int use(A a, A a2, B b, double runtime)
 #endif
 
 #if defined(QV_REJECT_sat_format)
-    sum += qv::mul_sat(a, b).raw();
+    sum += qv::mul_sat(a2, b).raw();
 #else
     sum += qv::mul_sat(a, a2).raw();
 #endif
