@@ -69,11 +69,12 @@ long double acos_k(long double z)
 TEST(AngleTables, StatedErrorBounds)
 {
     const TableRule rules[] = {
-        {"atan", 0, 32, 1.0L / 32, 0.40L, [](long double t) { return std::atan(t); }},
-        {"asin", 1, 33, 1.0L / 64, 0.30L, [](long double s) { return std::asin(s); }},
-        {"tan", 2, 32, 1.0L / 64, 0.55L, [](long double w) { return std::tan(w * kPi / 2); }},
-        {"cot", 3, 17, 1.0L / 32, 0.30L, cot_j},
-        {"acos", 4, 16, 1.0L / 32, 0.30L, acos_k},
+        /* the bounds the generator states in src/detail/<name>_tab.inc */
+        {"atan", 0, 32, 1.0L / 32, 0.30L, [](long double t) { return std::atan(t); }},
+        {"asin", 1, 33, 1.0L / 64, 0.25L, [](long double s) { return std::asin(s); }},
+        {"tan", 2, 32, 1.0L / 64, 0.50L, [](long double w) { return std::tan(w * kPi / 2); }},
+        {"cot", 3, 17, 1.0L / 32, 0.25L, cot_j},
+        {"acos", 4, 16, 1.0L / 32, 0.35L, acos_k},
     };
     /* On a host whose long double is double (armel), the reference itself is good to about
      * 2^-53 relative: 2^-21 units, plus the cancellations of the acos factor. */
@@ -93,6 +94,9 @@ TEST(AngleTables, StatedErrorBounds)
                 check(j == 4096 ? 0xFFFFFFFFu : j << 20);
             for (int j = 0; j < 2000; ++j)
                 check(rng.next32());
+            /* the generator's worst offset of the acos factor (0.3028 units) */
+            if (t.id == 4 && row == 14)
+                check(0xffff55d9u);
         }
         EXPECT_GT(worst, t.bound / 2) << t.name; /* the bound is not slack either */
     }
