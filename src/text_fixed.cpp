@@ -15,17 +15,6 @@
 
 using namespace qv::impl;
 
-namespace {
-
-/* The EINVAL exit, out of line and cold so that each argument check is a compare and a branch. */
-[[gnu::noinline, gnu::cold]] int fail_einval()
-{
-    errno = EINVAL;
-    return -1;
-}
-
-} // namespace
-
 extern "C" {
 
 /* v = ip + r / 2^32 exactly: ip = a >> frac and r the fraction bits moved to the top of a word

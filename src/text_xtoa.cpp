@@ -19,21 +19,7 @@ using namespace qv::impl;
 extern constexpr decltype(qv_fracdig_tab) qv::impl::fracdig_tab_rt = qv_fracdig_tab;
 using std::strlen;
 
-namespace {
-
-/* The EINVAL exit of the text functions, out of line and cold so that each argument check is a
- * compare and a branch. */
-[[gnu::noinline, gnu::cold]] int fail_einval()
-{
-    errno = EINVAL;
-    return -1;
-}
-
-
-} // namespace
-
 extern "C" {
-
 
 /* Normalised text d[.ddd][e+NN] of |x| / 2^frac truncated to k = qv_fracdig_tab[frac] decimal
  * places, rounded half up to 1 + ndigits significant digits, the sign written apart.

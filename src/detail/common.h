@@ -104,6 +104,14 @@ constexpr int32_t apply_sign(uint32_t r, bool negative)
     return result;
 }
 
+/* The EINVAL exit of the text functions (a null buffer, a count out of range), out of line and
+ * cold in the same way. */
+[[gnu::noinline, gnu::cold]] inline int fail_einval()
+{
+    errno = EINVAL;
+    return -1;
+}
+
 /* fail_edom where errno can be written; in a constant expression only the failure value.
  * Call it in a statement of its own, not as an operand of ?: (c ? 0 : edom(-1)): clang 14 with
  * -fsanitize=undefined then calls fail_edom on both sides of the condition. */

@@ -215,37 +215,44 @@ private:
         ~Depth() { --p.depth_; }
     };
 
-    int expr()
+    /* One operator of a precedence level: its character, node kind, catalogue row and name. */
+    struct Infix {
+        char symbol;
+        Kind kind;
+        const char *row;
+        const char *name;
+    };
+    /* A left-associative level: operands from `next`, joined by either operator of `ops`. */
+    int level(int (Parser::*next)(), const Infix (&ops)[2])
     {
         const std::size_t pos = at_;
-        int a = term();
-        while (a >= 0 && at_ < t_.size() && (t_[at_] == '+' || t_[at_] == '-')) {
-            const bool plus = t_[at_] == '+';
+        int a = (this->*next)();
+        while (a >= 0 && at_ < t_.size()) {
+            const Infix *op = t_[at_] == ops[0].symbol   ? &ops[0]
+                              : t_[at_] == ops[1].symbol ? &ops[1]
+                                                         : nullptr;
+            if (op == nullptr)
+                break;
             ++at_;
             skip();
-            const int b = term();
+            const int b = (this->*next)();
             if (b < 0)
                 return -1;
-            a = plus ? operation(Kind::Add, op_named("addx"), a, b, pos, "add")
-                     : operation(Kind::Sub, op_named("subx"), a, b, pos, "sub");
+            a = operation(op->kind, op_named(op->row), a, b, pos, op->name);
         }
         return a;
     }
+    int expr()
+    {
+        static constexpr Infix ops[2] = {{'+', Kind::Add, "addx", "add"},
+                                         {'-', Kind::Sub, "subx", "sub"}};
+        return level(&Parser::term, ops);
+    }
     int term()
     {
-        const std::size_t pos = at_;
-        int a = unary();
-        while (a >= 0 && at_ < t_.size() && (t_[at_] == '*' || t_[at_] == '/')) {
-            const bool times = t_[at_] == '*';
-            ++at_;
-            skip();
-            const int b = unary();
-            if (b < 0)
-                return -1;
-            a = times ? operation(Kind::Mul, op_named("mulx"), a, b, pos, "mul")
-                      : operation(Kind::Div, op_named("divx"), a, b, pos, "div");
-        }
-        return a;
+        static constexpr Infix ops[2] = {{'*', Kind::Mul, "mulx", "mul"},
+                                         {'/', Kind::Div, "divx", "div"}};
+        return level(&Parser::unary, ops);
     }
     int unary()
     {
