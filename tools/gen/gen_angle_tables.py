@@ -112,8 +112,8 @@ def c0_of(words, n):
     return (words[0] << 3) | (words[n] & 7)
 
 
-def make_builder(spec):
-    name, f, w, nrows, n, zero, bound, what = spec
+def make_builder(rule):
+    name, f, w, nrows, n, zero, bound, what = rule
 
     def build(points):
         rows = [tg.cheb_fit(lambda u: f(i * w + w * (u + mp.mpf(1) / 2)), n) for i in range(nrows)]
