@@ -7,6 +7,7 @@
 
 #include "quorvel.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -220,6 +221,17 @@ too_large:
     return parse_digits(d0, dot, len, nint, frac, neg);
 }
 
+/* Entry n is 10^(9 - n), the scale of a word of n < 10 decimals to nine. */
+constexpr std::array<uint32_t, 10> make_pow10_from9()
+{
+    std::array<uint32_t, 10> t{};
+    for (uint32_t n = 0; n < 10; ++n)
+        t[n] = qv_pow10_tab[9 - n];
+    return t;
+}
+constexpr std::array<uint32_t, 10> pow10_from9 = make_pow10_from9();
+static_assert(pow10_from9[0] == 1000000000u && pow10_from9[9] == 1u);
+
 } // namespace
 
 extern "C" {
@@ -253,10 +265,11 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
         return fail_arguments(str, end);
     const char *s = str;
     /* a character above ' ' is no space: one compare for the usual first character */
-    while (static_cast<unsigned char>(*s) <= ' ' && is_space(*s))
-        ++s;
-    const bool neg = *s == '-';
-    if (*s == '-' || *s == '+')
+    if (static_cast<unsigned char>(*s) <= ' ')
+        while (is_space(*s))
+            ++s;
+    const char sign = *s; /* tested at the end: no boolean is formed */
+    if (sign == '-' || sign == '+')
         ++s;
 
     /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
@@ -278,7 +291,9 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
         nfrac = static_cast<uint32_t>(s - dot) - 1u;
     }
     /* (nint | nfrac) - 1 wraps for a text without digits and exceeds 8 when either count
-     * exceeds 9: one test for both. */
+     * exceeds 9 (the OR is at least the larger count): one test for both. It also sends a few
+     * texts of nine digits or less on a side to parse_any (9 and 6 digits, say), which values
+     * them the same way. */
     if ((nint | nfrac) - 1u > 8u || (*s | 0x20) == 'e') [[unlikely]]
         return parse_any(str, end, frac);
     if (end)
@@ -292,21 +307,26 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
      * the quotient, and a constant 64-bit shift (two instructions) replaces one by frac. */
     constexpr uint32_t kRecipLow = 316718722u;
     static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
-    const uint32_t a = a0 * pow10_tab_rt[9 - nfrac];
-    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow + (static_cast<uint64_t>(a) << 32);
-    uint32_t q = qv_shr64_low(static_cast<uint32_t>(t >> 32), static_cast<uint32_t>(t), 30);
+    const uint32_t a = a0 * pow10_from9[nfrac];
+    /* A R = A kRecipLow + A 2^32: the second term only adds A to the high word */
+    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow;
+    uint32_t q = qv_shr64_low(static_cast<uint32_t>(t >> 32) + a, static_cast<uint32_t>(t), 30);
     if (0u - q * 1000000000u >= 1000000000u)
         ++q;
     const uint32_t g = q >> (31 - frac);
 
     /* M = ip 2^frac + ceil(g / 2), ceil(g / 2) = g - floor(g / 2) <= 2^frac. Below
      * ip < 2^(31 - frac), ip 2^frac <= 2^31 - 2^frac and M <= 2^31 without a wrap, too large
-     * only at 2^31 for a positive value (M >> 31 above neg). Every other ip, and an M too
-     * large, go to signed_result, which saturates, or finds -2^31 exactly. */
+     * only at 2^31 for a positive value. Every other ip, and an M too large, go to
+     * signed_result, which saturates, or finds -2^31 exactly. */
     const uint32_t m = (ip << frac) + (g - (g >> 1));
-    if (ip >= (0x80000000u >> frac) || (m >> 31) > static_cast<uint32_t>(neg)) [[unlikely]]
-        return signed_result(ip, g, frac, neg);
-    return static_cast<int32_t>(neg ? 0u - m : m);
+    if ((ip >> (31 - frac)) != 0) [[unlikely]]
+        return signed_result(ip, g, frac, sign == '-');
+    if (sign == '-')
+        return static_cast<int32_t>(0u - m);
+    if (static_cast<int32_t>(m) < 0) [[unlikely]]
+        return signed_result(ip, g, frac, false);
+    return static_cast<int32_t>(m);
 }
 
 } // extern "C"
