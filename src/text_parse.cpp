@@ -221,16 +221,17 @@ too_large:
     return parse_digits(d0, dot, len, nint, frac, neg);
 }
 
-/* Entry n is 10^(9 - n), the scale of a word of n < 10 decimals to nine. */
-constexpr std::array<uint32_t, 10> make_pow10_from9()
+/* Entry k is 10^(10 - k) for 1 <= k <= 10, the scale of a word of k - 1 decimals to nine
+ * (entry 0 is unused), indexed by the distance from the "." to the end of its digits. */
+constexpr std::array<uint32_t, 11> make_pow10_from9()
 {
-    std::array<uint32_t, 10> t{};
-    for (uint32_t n = 0; n < 10; ++n)
-        t[n] = qv_pow10_tab[9 - n];
+    std::array<uint32_t, 11> t{};
+    for (uint32_t k = 1; k <= 10; ++k)
+        t[k] = qv_pow10_tab[10 - k];
     return t;
 }
-constexpr std::array<uint32_t, 10> pow10_from9 = make_pow10_from9();
-static_assert(pow10_from9[0] == 1000000000u && pow10_from9[9] == 1u);
+constexpr std::array<uint32_t, 11> pow10_from9 = make_pow10_from9();
+static_assert(pow10_from9[1] == 1000000000u && pow10_from9[10] == 1u);
 
 } // namespace
 
@@ -279,27 +280,35 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
     uint32_t ten = 10;
     asm("" : "+r"(ten));
     const char *const d0 = s;
-    uint32_t ip = 0;
-    for (uint32_t d; (d = digit_value(*s)) < 10; ++s)
+    uint32_t ip = 0, d;
+    while ((d = digit_value(*s)) < 10) {
         ip = ip * ten + d;
-    const uint32_t nint = static_cast<uint32_t>(s - d0);
-    uint32_t a0 = 0, nfrac = 0;
-    if (*s == '.') {
-        const char *const dot = s++;
-        for (uint32_t d; (d = digit_value(*s)) < 10; ++s)
-            a0 = a0 * ten + d;
-        nfrac = static_cast<uint32_t>(s - dot) - 1u;
+        ++s;
     }
-    /* (nint | nfrac) - 1 wraps for a text without digits and exceeds 8 when either count
-     * exceeds 9 (the OR is at least the larger count): one test for both. It also sends a few
-     * texts of nine digits or less on a side to parse_any (9 and 6 digits, say), which values
-     * them the same way. */
-    if ((nint | nfrac) - 1u > 8u || (*s | 0x20) == 'e') [[unlikely]]
+    /* k = 1 + the count of fraction digits, the index of pow10_from9 */
+    const uint32_t nint = static_cast<uint32_t>(s - d0);
+    if (nint > 9) [[unlikely]]
+        return parse_any(str, end, frac);
+    uint32_t a0 = 0, k = 1;
+    if (d == static_cast<uint32_t>('.' - '0')) {
+        const char *const dot = s++;
+        while ((d = digit_value(*s)) < 10) {
+            a0 = a0 * ten + d;
+            ++s;
+        }
+        k = static_cast<uint32_t>(s - dot);
+        if (k > 10 || (k == 1 && nint == 0)) [[unlikely]]
+            return parse_any(str, end, frac); /* above nine fraction digits, or no digit */
+    } else if (nint == 0) [[unlikely]] {
+        return parse_any(str, end, frac); /* no digit */
+    }
+    /* d is *s less '0': 'E' and 'e' are the two characters with (d | 0x20) == 'e' - '0' */
+    if ((d | 0x20) == static_cast<uint32_t>('e' - '0')) [[unlikely]]
         return parse_any(str, end, frac);
     if (end)
         *end = const_cast<char *>(s);
 
-    /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(9 - nfrac) < 10^9, from the reciprocal
+    /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(10 - k) < 10^9, from the reciprocal
      * R = floor(2^62 / 10^9) = 2^32 + 316718722: A R / 2^30 lies below A 2^32 / 10^9 by less
      * than A / 2^30 < 1, so its floor (below 2^32) is q or q - 1, and the remainder
      * A 2^32 - q 10^9, below 2 * 10^9, tells which; modulo 2^32 it is 0 - q 10^9. Then
@@ -307,7 +316,7 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
      * the quotient, and a constant 64-bit shift (two instructions) replaces one by frac. */
     constexpr uint32_t kRecipLow = 316718722u;
     static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
-    const uint32_t a = a0 * pow10_from9[nfrac];
+    const uint32_t a = a0 * pow10_from9[k];
     /* A R = A kRecipLow + A 2^32: the second term only adds A to the high word */
     const uint64_t t = static_cast<uint64_t>(a) * kRecipLow;
     uint32_t q = qv_shr64_low(static_cast<uint32_t>(t >> 32) + a, static_cast<uint32_t>(t), 30);
