@@ -96,9 +96,12 @@ inline int utoa32(char *str, uint32_t uval)
     str[n] = '\0';
     char *p = str + n;
     do {
+        /* '0' + rm as (uval + '0') - 10 qt: the sum replaces the copy of uval that the
+         * remainder would otherwise need beside the quotient, one instruction a digit */
+        const uint32_t c = uval + '0';
         uint32_t rm;
         uval = qv_div10(uval, rm);
-        *--p = static_cast<char>('0' + rm);
+        *--p = static_cast<char>(c - (uval << 3) - (uval << 1));
     } while (uval != 0);
     return static_cast<int>(n);
 }
