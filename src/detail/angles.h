@@ -301,10 +301,17 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
         const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
         const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
                             (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
+        /* round(jm / 2^n), low 32 bits, as round35 forms it: n above 32 (the common case,
+         * e of 2^(z - 1) times 2^-63 with z small) needs the high word alone, n = 1..32 the
+         * high word of jm 2^(32 - n) with the rounding bit atop its low word. */
         const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-        if (n >= 1) {
-            const uint64_t q = jm >> (n - 1);
-            r = static_cast<uint32_t>((q >> 1) + (q & 1u));
+        const uint32_t jh = static_cast<uint32_t>(jm >> 32), jl = static_cast<uint32_t>(jm);
+        if (n > 32) {
+            const uint32_t q = jh >> (n - 33);
+            r = (q >> 1) + (q & 1u);
+        } else if (n >= 1) {
+            const uint32_t sh = static_cast<uint32_t>(32 - n);
+            r = ((jh << sh) | ((jl >> 1) >> (31 - sh))) + ((jl << sh) >> 31);
         } else {
             r = static_cast<uint32_t>(jm << -n);
         }
