@@ -142,7 +142,7 @@ constexpr uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
     const bool steep = a > b;
     const uint32_t lo = steep ? b : a;
     const uint32_t top = steep ? a : b;
-    const uint32_t t = lo == top       ? 0xFFFFFFFFu
+    const uint32_t t = a == b          ? 0xFFFFFFFFu
                        : frac >= 27 ? ratio32<true>(lo, top)
                                       : ratio32<false>(lo, top);
     const uint64_t th = atan35(t);
