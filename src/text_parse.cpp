@@ -7,6 +7,7 @@
 
 #include "quorvel.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -159,37 +160,10 @@ too_large:
     return signed_result(~0u, 0, frac, neg);
 }
 
-} // namespace
-
-extern "C" {
-
-/* The value is v = ip + F with the integer part ip and the fraction F < 1, and the result is
- * M = round(v 2^frac), half up on the magnitude (the sign is applied last, so ties go away from
- * zero). With g = floor(F 2^(frac+1)), M = ip 2^frac + floor((g + 1) / 2): ip 2^(frac+1) is even,
- * and floor((y + 1) / 2) depends on y only through floor(y).
- *
- * Only the first K = frac + 1 decimals of F can change g. Let T be F truncated to K decimals,
- * T = t / 10^K. Then T 2^K = t / 5^K, and F 2^K < (t + 1) / 5^K; no whole number lies in
- * between, as it would be a multiple of 1/5^K above t / 5^K. So later digits never matter, not
- * even to tell a tie (the midpoints (2m + 1) 2^-(frac+1) have exactly frac + 1 decimals).
- * The K decimals are read as words of 9 decimals, F = A0 / 10^9 + A1 / 10^18 + ..., and g comes
- * from one reciprocal product when there is one word (word_bits), else from doubling the words
- * frac + 1 times (parse_digits). No division anywhere.
- *
- * The common text, no exponent and at most 9 digits on either side of the point, is valued
- * during the one scan.
- * Any other goes to parse_digits, where the exponent moves the point within the digits. Beyond
- * the digits of the text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L
- * digits in all) without changing the result: below -32 every decimal in reach is 0, and above
- * L + 10 a nonzero digit makes ip at least 10^10. The exponent is read in 64 bits and stops
- * growing at 2^59, beyond the length of any text. */
-qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
+/* Any text that qv_atox's one scan does not value (an exponent, more than nine digits on a side
+ * of the point, no digit), read again from the start; qv_atox below says how. */
+[[gnu::noinline]] int32_t parse_any(const char *str, char **end, uint32_t frac)
 {
-    /* two compares and branches, not a combined condition */
-    if (frac >= 32) [[unlikely]]
-        return fail_arguments(str, end);
-    if (!str) [[unlikely]]
-        return fail_arguments(str, end);
     const char *s = str;
     while (is_space(*s))
         ++s;
@@ -245,6 +219,123 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
     if (nint <= 9 && nfrac <= 9)
         return signed_result(ip, word_bits(a0 * pow10_tab_rt[static_cast<std::size_t>(9 - nfrac)], frac), frac, neg);
     return parse_digits(d0, dot, len, nint, frac, neg);
+}
+
+/* Entry k is 10^(10 - k) for 1 <= k <= 10, the scale of a word of k - 1 decimals to nine
+ * (entry 0 is unused), indexed by the distance from the "." to the end of its digits. */
+constexpr std::array<uint32_t, 11> make_pow10_from9()
+{
+    std::array<uint32_t, 11> t{};
+    for (uint32_t k = 1; k <= 10; ++k)
+        t[k] = qv_pow10_tab[10 - k];
+    return t;
+}
+constexpr std::array<uint32_t, 11> pow10_from9 = make_pow10_from9();
+static_assert(pow10_from9[1] == 1000000000u && pow10_from9[10] == 1u);
+
+} // namespace
+
+extern "C" {
+
+/* The value is v = ip + F with the integer part ip and the fraction F < 1, and the result is
+ * M = round(v 2^frac), half up on the magnitude (the sign is applied last, so ties go away from
+ * zero). With g = floor(F 2^(frac+1)), M = ip 2^frac + floor((g + 1) / 2): ip 2^(frac+1) is even,
+ * and floor((y + 1) / 2) depends on y only through floor(y).
+ *
+ * Only the first K = frac + 1 decimals of F can change g. Let T be F truncated to K decimals,
+ * T = t / 10^K. Then T 2^K = t / 5^K, and F 2^K < (t + 1) / 5^K; no whole number lies in
+ * between, as it would be a multiple of 1/5^K above t / 5^K. So later digits never matter, not
+ * even to tell a tie (the midpoints (2m + 1) 2^-(frac+1) have exactly frac + 1 decimals).
+ * The K decimals are read as words of 9 decimals, F = A0 / 10^9 + A1 / 10^18 + ..., and g comes
+ * from one reciprocal product when there is one word (word_bits, and its copy below), else from
+ * doubling the words frac + 1 times (parse_digits). No division anywhere.
+ *
+ * The common text, no exponent and at most 9 digits on either side of the point, is valued
+ * during the one scan, in registers the callee may use freely (no frame). Any other is read
+ * again by parse_any and goes to parse_digits, where the exponent moves the point within the digits. Beyond
+ * the digits of the text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L
+ * digits in all) without changing the result: below -32 every decimal in reach is 0, and above
+ * L + 10 a nonzero digit makes ip at least 10^10. The exponent is read in 64 bits and stops
+ * growing at 2^59, beyond the length of any text. */
+qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
+{
+    /* two compares and branches, not a combined condition */
+    if (frac >= 32) [[unlikely]]
+        return fail_arguments(str, end);
+    if (!str) [[unlikely]]
+        return fail_arguments(str, end);
+    const char *s = str;
+    /* a character above ' ' is no space: one compare for the usual first character */
+    if (static_cast<unsigned char>(*s) <= ' ')
+        while (is_space(*s))
+            ++s;
+    const char sign = *s; /* tested at the end: no boolean is formed */
+    if (sign == '-' || sign == '+')
+        ++s;
+
+    /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
+     * wraps, and such texts are read again by parse_any. The empty asm hides the value of ten
+     * from the optimiser, so that acc * ten + d stays one multiply-accumulate: written as two
+     * shift-adds it costs an instruction more per digit. */
+    uint32_t ten = 10;
+    asm("" : "+r"(ten));
+    const char *const d0 = s;
+    uint32_t ip = 0, d;
+    while ((d = digit_value(*s)) < 10) {
+        ip = ip * ten + d;
+        ++s;
+    }
+    /* k = 1 + the count of fraction digits, the index of pow10_from9 */
+    const uint32_t nint = static_cast<uint32_t>(s - d0);
+    if (nint > 9) [[unlikely]]
+        return parse_any(str, end, frac);
+    uint32_t a0 = 0, k = 1;
+    if (d == static_cast<uint32_t>('.' - '0')) {
+        const char *const dot = s++;
+        while ((d = digit_value(*s)) < 10) {
+            a0 = a0 * ten + d;
+            ++s;
+        }
+        k = static_cast<uint32_t>(s - dot);
+        if (k > 10 || (k == 1 && nint == 0)) [[unlikely]]
+            return parse_any(str, end, frac); /* above nine fraction digits, or no digit */
+    } else if (nint == 0) [[unlikely]] {
+        return parse_any(str, end, frac); /* no digit */
+    }
+    /* d is *s less '0': 'E' and 'e' are the two characters with (d | 0x20) == 'e' - '0' */
+    if ((d | 0x20) == static_cast<uint32_t>('e' - '0')) [[unlikely]]
+        return parse_any(str, end, frac);
+    if (end)
+        *end = const_cast<char *>(s);
+
+    /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(10 - k) < 10^9, from the reciprocal
+     * R = floor(2^62 / 10^9) = 2^32 + 316718722: A R / 2^30 lies below A 2^32 / 10^9 by less
+     * than A / 2^30 < 1, so its floor (below 2^32) is q or q - 1, and the remainder
+     * A 2^32 - q 10^9, below 2 * 10^9, tells which; modulo 2^32 it is 0 - q 10^9. Then
+     * g = floor(A 2^(frac+1) / 10^9) = q >> (31 - frac): a floor of a floor is the floor of
+     * the quotient, and a constant 64-bit shift (two instructions) replaces one by frac. */
+    constexpr uint32_t kRecipLow = 316718722u;
+    static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
+    const uint32_t a = a0 * pow10_from9[k];
+    /* A R = A kRecipLow + A 2^32: the second term only adds A to the high word */
+    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow;
+    uint32_t q = qv_shr64_low(static_cast<uint32_t>(t >> 32) + a, static_cast<uint32_t>(t), 30);
+    if (0u - q * 1000000000u >= 1000000000u)
+        ++q;
+    const uint32_t g = q >> (31 - frac);
+
+    /* M = ip 2^frac + ceil(g / 2), ceil(g / 2) = g - floor(g / 2) <= 2^frac. Below
+     * ip < 2^(31 - frac), ip 2^frac <= 2^31 - 2^frac and M <= 2^31 without a wrap, too large
+     * only at 2^31 for a positive value. Every other ip, and an M too large, go to
+     * signed_result, which saturates, or finds -2^31 exactly. */
+    const uint32_t m = (ip << frac) + (g - (g >> 1));
+    if ((ip >> (31 - frac)) != 0) [[unlikely]]
+        return signed_result(ip, g, frac, sign == '-');
+    if (sign == '-')
+        return static_cast<int32_t>(0u - m);
+    if (static_cast<int32_t>(m) < 0) [[unlikely]]
+        return signed_result(ip, g, frac, false);
+    return static_cast<int32_t>(m);
 }
 
 } // extern "C"
