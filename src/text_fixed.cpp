@@ -20,7 +20,9 @@ extern "C" {
 /* v = ip + r / 2^32 exactly: ip = a >> frac and r the fraction bits moved to the top of a word
  * (a << (32 - frac), in two steps so that frac = 0 gives 0). Rounding to d decimals, half up:
  *  - d <= 9: r * 10^d = F 2^32 + rest (one 32x32->64 product), F the d truncated decimals;
- *    rest >= 2^31 rounds F up, and F = 10^d then carries into ip. F is written with d digits.
+ *    rest >= 2^31 rounds F up, and F = 10^d then carries into ip. The d digits of F come from
+ *    the left, one product by ten each as below (the same digits, the same rest), and a
+ *    round-up that stays within them walks back over their 9s.
  *  - d >= 10: the decimals one by one, r * 10 = digit 2^32 + new r; after frac of them r is 0
  *    (each product moves the lowest set bit up one place), so min(d, frac) are computed and the
  *    rest are "0". A round-up never carries out of the decimals: it would need
@@ -46,13 +48,16 @@ extern "C" {
     uint32_t ip = a >> frac;
     uint32_t r = (a << 1) << (31 - frac);
 
-    uint32_t fd = 0;
+    /* up: the nd decimals round up. When that carries into ip (F + 1 = 10^nd), the decimals
+     * are all 0, and r = 0 writes them so. */
+    bool up = false;
     if (nd <= 9) {
         const uint32_t p10 = pow10_tab_rt[nd];
         const uint64_t prod = static_cast<uint64_t>(r) * p10;
-        fd = static_cast<uint32_t>(prod >> 32);
-        if (static_cast<uint32_t>(prod) >= 0x80000000u && ++fd == p10) {
-            fd = 0;
+        up = static_cast<uint32_t>(prod) >= 0x80000000u;
+        if (up && static_cast<uint32_t>(prod >> 32) + 1u == p10) {
+            r = 0;
+            up = false;
             ++ip; /* at most 2^30 + 1 here: frac >= 1 whenever r != 0 */
         }
     }
@@ -60,11 +65,24 @@ extern "C" {
     if (nd != 0) {
         *ptr++ = '.';
         if (nd <= 9) {
-            /* F with exactly nd digits, from the right. */
-            for (char *q = ptr + nd; q != ptr;) {
-                uint32_t rm;
-                fd = qv_div10(fd, rm);
-                *--q = static_cast<char>('0' + rm);
+            /* The nd truncated decimals of F from the left, one product each (r * 10 = digit
+             * 2^32 + new r; five instructions a digit against nine for a division by ten from
+             * the right), then the rounding: a carry walks back over the 9s and stops at a
+             * digit below 9, as F + 1 < 10^nd here. The empty asm hides the value of ten
+             * from the optimiser, which would otherwise spell each product as 64-bit
+             * shift-adds (eight instructions for the one umull). */
+            uint32_t ten = 10;
+            asm("" : "+r"(ten));
+            for (char *q = ptr, *const qend = ptr + nd; q != qend; ++q) {
+                const uint64_t prod = static_cast<uint64_t>(r) * ten;
+                *q = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
+                r = static_cast<uint32_t>(prod);
+            }
+            if (up) {
+                char *q = ptr + nd - 1;
+                while (*q == '9')
+                    *q-- = '0';
+                ++*q;
             }
         } else {
             const uint32_t n = nd < frac ? nd : frac;
