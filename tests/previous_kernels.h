@@ -306,6 +306,20 @@ inline int32_t isqrtx(int32_t x, uint32_t frac, qv_rdiv_t *record)
     return static_cast<int32_t>(r);
 }
 
+/* ---- Angles: the rounding to frac bits as a 64-bit right shift ---- */
+
+inline uint32_t round35(uint64_t v, uint32_t frac)
+{
+    const uint32_t k = 34 - frac;
+    const uint32_t vh = static_cast<uint32_t>(v >> 32);
+    if (k >= 32) {
+        const uint32_t t = vh >> (k - 32);
+        return (t >> 1) + (t & 1u);
+    }
+    const uint32_t t = (static_cast<uint32_t>(v) >> k) | ((vh << 1) << (31 - k));
+    return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
+}
+
 /* ---- Decimal text: qv_xtoa with its digits in a local buffer, copied out after rounding ---- */
 
 inline int utoa32(char *str, uint32_t uval)

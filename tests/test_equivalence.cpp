@@ -134,6 +134,32 @@ TEST(SameBits, Roots)
                                    kFracs);
 }
 
+/* The angles' rounding to frac bits: every frac, the words of v around each rounding tie and
+ * each wrap of the 32-bit result, and a stride through [0, 2^40) (the kernels give at most pi
+ * with 35 fraction bits, below 2^37). */
+TEST(SameBits, AngleRounding)
+{
+    FirstMismatch miss;
+    for (uint32_t f = 0; f < 32; ++f) {
+        auto body = [&](uint64_t v) {
+            const uint32_t got = qv::impl::round35(v, f), want = previous::round35(v, f);
+            if (got != want)
+                miss.report("v = " + std::to_string(v) + " @" + std::to_string(f) + ": got " +
+                            std::to_string(got) + ", want " + std::to_string(want));
+        };
+        const uint32_t k = 34 - f; /* the rounding bit; the result's bit 31 is bit k + 32 */
+        const uint32_t wrap = k + 32 < 64 ? k + 32 : 63;
+        for (uint64_t m = 0; m < 4096; ++m)
+            for (const uint64_t base : {(2 * m + 1) << k, m << (k + 1), m << wrap})
+                for (uint64_t d = 0; d < 8; ++d) {
+                    body(base + d);
+                    body(base - d);
+                }
+        sweep_range(0, uint64_t{1} << 40, full_sweep() ? 0x10001u : 0x100001u, miss, body);
+    }
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
 /* qv_xtoa against its previous form, both writing into a buffer of QV_XTOA_BUFSIZE(nd) bytes
  * plus guard bytes, all prefilled alike: the same return value and the same bytes everywhere, so
  * the text, its NUL and every untouched byte agree. At every count and ndigits 0..12: arguments

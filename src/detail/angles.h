@@ -109,19 +109,22 @@ inline constexpr uint64_t kHalfPi35 = 0xC90FDAA22u;
 inline constexpr uint64_t kPi35 = 2 * kHalfPi35;
 
 /* round(v / 2^(35 - frac)), frac 0..31, low 32 bits (the wrap of angles that do not fit).
- * With k = 34 - frac, t = v >> k keeps one bit below the result: its low word comes from the two
- * words of v (k < 32) or the high one alone (k = 32..34, frac 0..2), and the bit above that low
- * word, bit k of the high word, becomes bit 31 of t >> 1. */
+ * From frac 3 up, with s = frac - 3, the low 64 bits of v 2^s hold the result in their high
+ * word (bits 35 - frac .. 66 - frac of v; what v 2^s loses above bit 63 lies above the 32 bits
+ * kept) and the rounding bit, bit 34 - frac of v, as bit 31 of their low word: two shifts and
+ * an add instead of a 64-bit shift by a count that may reach 32. Frac 0..2 shift the high word
+ * alone (k = 34 - frac in 32..34 keeps one bit below the result). */
 constexpr uint32_t round35(uint64_t v, uint32_t frac)
 {
-    const uint32_t k = 34 - frac;
     const uint32_t vh = static_cast<uint32_t>(v >> 32);
-    if (k >= 32) [[unlikely]] {
-        const uint32_t t = vh >> (k - 32);
+    const uint32_t vl = static_cast<uint32_t>(v);
+    if (frac < 3) [[unlikely]] {
+        const uint32_t t = vh >> (2 - frac);
         return (t >> 1) + (t & 1u);
     }
-    const uint32_t t = qv_shr64_low(vh, static_cast<uint32_t>(v), k);
-    return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
+    const uint32_t s = frac - 3;
+    const uint32_t h = (vh << s) | ((vl >> 1) >> (31 - s));
+    return h + ((vl << s) >> 31);
 }
 
 /* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits. */
@@ -139,7 +142,7 @@ constexpr uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
     const bool steep = a > b;
     const uint32_t lo = steep ? b : a;
     const uint32_t top = steep ? a : b;
-    const uint32_t t = lo == top       ? 0xFFFFFFFFu
+    const uint32_t t = a == b          ? 0xFFFFFFFFu
                        : frac >= 27 ? ratio32<true>(lo, top)
                                       : ratio32<false>(lo, top);
     const uint64_t th = atan35(t);
@@ -191,9 +194,13 @@ constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
         return edom(0);
-    const uint32_t ay = magnitude(y), ax = magnitude(x);
-    if ((ay | ax) == 0)
+    if ((y | x) == 0)
         return 0;
+    /* The magnitudes from the sign masks, (v ^ m) - m, on every target: two instructions
+     * each on ARM, where the tests on the two signs would branch through four paths. */
+    const uint32_t my = static_cast<uint32_t>(y >> 31), mx = static_cast<uint32_t>(x >> 31);
+    const uint32_t ay = (static_cast<uint32_t>(y) ^ my) - my;
+    const uint32_t ax = (static_cast<uint32_t>(x) ^ mx) - mx;
     const uint64_t t = angle35(ay, ax, frac);
     uint64_t a = x < 0 ? kPi35 - t : t;
     if constexpr (kMaskSelect) { /* the same pi - t for x < 0, from x's sign mask */
@@ -294,10 +301,17 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
         const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
         const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
                             (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
+        /* round(jm / 2^n), low 32 bits, as round35 forms it: n above 32 (the common case,
+         * e of 2^(z - 1) times 2^-63 with z small) needs the high word alone, n = 1..32 the
+         * high word of jm 2^(32 - n) with the rounding bit atop its low word. */
         const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-        if (n >= 1) {
-            const uint64_t q = jm >> (n - 1);
-            r = static_cast<uint32_t>((q >> 1) + (q & 1u));
+        const uint32_t jh = static_cast<uint32_t>(jm >> 32), jl = static_cast<uint32_t>(jm);
+        if (n > 32) {
+            const uint32_t q = jh >> (n - 33);
+            r = (q >> 1) + (q & 1u);
+        } else if (n >= 1) {
+            const uint32_t sh = static_cast<uint32_t>(32 - n);
+            r = ((jh << sh) | ((jl >> 1) >> (31 - sh))) + ((jl << sh) >> 31);
         } else {
             r = static_cast<uint32_t>(jm << -n);
         }
