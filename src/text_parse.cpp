@@ -285,18 +285,20 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
         ip = ip * ten + d;
         ++s;
     }
-    /* k = 1 + the count of fraction digits, the index of pow10_from9 */
-    const uint32_t nint = static_cast<uint32_t>(s - d0);
+    /* k = 1 + the count of fraction digits, the index of pow10_from9; both counts at the
+     * pointers' width, so that no text length wraps below the limits tested */
+    const std::size_t nint = static_cast<std::size_t>(s - d0);
     if (nint > 9) [[unlikely]]
         return parse_any(str, end, frac);
-    uint32_t a0 = 0, k = 1;
+    uint32_t a0 = 0;
+    std::size_t k = 1;
     if (d == static_cast<uint32_t>('.' - '0')) {
         const char *const dot = s++;
         while ((d = digit_value(*s)) < 10) {
             a0 = a0 * ten + d;
             ++s;
         }
-        k = static_cast<uint32_t>(s - dot);
+        k = static_cast<std::size_t>(s - dot);
         if (k > 10 || (k == 1 && nint == 0)) [[unlikely]]
             return parse_any(str, end, frac); /* above nine fraction digits, or no digit */
     } else if (nint == 0) [[unlikely]] {
