@@ -45,19 +45,23 @@
  * this header in the source tree, <quorvel/detail/...> once installed. */
 #if __has_include("quorvel/detail/common.h")
 #include "quorvel/detail/angles.h"
+#include "quorvel/detail/arith.h"
 #include "quorvel/detail/exp2.h"
 #include "quorvel/detail/log2.h"
 #include "quorvel/detail/pow.h"
 #include "quorvel/detail/recip.h"
 #include "quorvel/detail/rsqrt.h"
+#include "quorvel/detail/saturate.h"
 #include "quorvel/detail/sin.h"
 #else
 #include "detail/angles.h"
+#include "detail/arith.h"
 #include "detail/exp2.h"
 #include "detail/log2.h"
 #include "detail/pow.h"
 #include "detail/recip.h"
 #include "detail/rsqrt.h"
+#include "detail/saturate.h"
 #include "detail/sin.h"
 #endif
 
@@ -734,10 +738,14 @@ struct overflowing_result {
 
 namespace detail {
 
-/* The compile-time flags: the exact results in 64 bits (counts 0..31 here). */
-constexpr bool out_of_word(std::int64_t v)
+/* At compile time the library's own overflow kernels (qv::impl::*_ovf), which the exported
+ * functions also run. */
+template <unsigned F, class Kernel>
+constexpr overflowing_result<F> overflowing(Kernel kernel)
 {
-    return v < INT32_MIN || v > INT32_MAX;
+    std::int32_t r = 0;
+    const bool flag = kernel(r);
+    return {fixed<F>::from_raw(r), flag};
 }
 
 } // namespace detail
@@ -746,7 +754,8 @@ template <unsigned F>
 constexpr overflowing_result<F> overflowing_add(fixed<F> a, fixed<F> b)
 {
     if (std::is_constant_evaluated())
-        return {a + b, detail::out_of_word(std::int64_t{a.raw()} + b.raw())};
+        return detail::overflowing<F>(
+            [&](std::int32_t &r) { return impl::addx_ovf(a.raw(), b.raw(), r); });
     std::int32_t r = 0;
     const int flag = qv_addx_ovf(a.raw(), b.raw(), &r);
     return {fixed<F>::from_raw(r), flag != 0};
@@ -755,7 +764,8 @@ template <unsigned F>
 constexpr overflowing_result<F> overflowing_sub(fixed<F> a, fixed<F> b)
 {
     if (std::is_constant_evaluated())
-        return {a - b, detail::out_of_word(std::int64_t{a.raw()} - b.raw())};
+        return detail::overflowing<F>(
+            [&](std::int32_t &r) { return impl::subx_ovf(a.raw(), b.raw(), r); });
     std::int32_t r = 0;
     const int flag = qv_subx_ovf(a.raw(), b.raw(), &r);
     return {fixed<F>::from_raw(r), flag != 0};
@@ -764,7 +774,8 @@ template <unsigned F>
 constexpr overflowing_result<F> overflowing_mul(fixed<F> a, fixed<F> b)
 {
     if (std::is_constant_evaluated())
-        return {a * b, detail::out_of_word(detail::mulx_wide(a.raw(), b.raw(), F))};
+        return detail::overflowing<F>(
+            [&](std::int32_t &r) { return impl::mulx_ovf(a.raw(), b.raw(), F, r); });
     std::int32_t r = 0;
     const int flag = qv_mulx_ovf(a.raw(), b.raw(), F, &r);
     return {fixed<F>::from_raw(r), flag != 0};
@@ -773,7 +784,8 @@ template <unsigned F>
 constexpr overflowing_result<F> overflowing_div(fixed<F> a, fixed<F> b)
 {
     if (std::is_constant_evaluated())
-        return {a / b, b.raw() == 0 || detail::out_of_word(detail::divx_wide(a.raw(), b.raw(), F))};
+        return detail::overflowing<F>(
+            [&](std::int32_t &r) { return impl::divx_ovf(a.raw(), b.raw(), F, r); });
     std::int32_t r = 0;
     const int flag = qv_divx_ovf(a.raw(), b.raw(), F, &r);
     return {fixed<F>::from_raw(r), flag != 0};
@@ -781,12 +793,9 @@ constexpr overflowing_result<F> overflowing_div(fixed<F> a, fixed<F> b)
 template <unsigned G, unsigned F>
 constexpr overflowing_result<G> overflowing_to(fixed<F> x)
 {
-    if (std::is_constant_evaluated()) {
-        if constexpr (G > F)
-            return {x.template to<G>(), detail::out_of_word(std::int64_t{x.raw()} * (std::int64_t{1} << (G - F)))};
-        else
-            return {x.template to<G>(), false};
-    }
+    if (std::is_constant_evaluated())
+        return detail::overflowing<G>(
+            [&](std::int32_t &r) { return impl::xtox_ovf(x.raw(), F, G, r); });
     std::int32_t r = 0;
     const int flag = qv_xtox_ovf(x.raw(), F, G, &r);
     return {fixed<G>::from_raw(r), flag != 0};

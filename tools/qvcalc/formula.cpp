@@ -302,6 +302,11 @@ private:
         std::string message;
         if (!parse_value(text, f_.frac, &v, &message))
             return fail(pos, message), -1;
+        return add_literal(v, pos);
+    }
+    /* A literal node holding a parsed value; the blanks after it are skipped. */
+    int add_literal(const Value &v, std::size_t pos)
+    {
         Node n;
         n.kind = Kind::Literal;
         n.raw = v.raw;
@@ -346,14 +351,7 @@ private:
             std::string message;
             if (!parse_value(t_.substr(pos, at_ - pos), f_.frac, &v, &message))
                 return fail(pos, message), -1;
-            Node n;
-            n.kind = Kind::Literal;
-            n.raw = v.raw;
-            n.exact = v.exact;
-            n.fv = v.fv;
-            const int i = add(std::move(n), pos);
-            skip();
-            return i;
+            return add_literal(v, pos);
         }
         skip();
         const bool call = at_ < t_.size() && t_[at_] == '(';
