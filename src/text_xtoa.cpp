@@ -19,6 +19,15 @@ using namespace qv::impl;
 extern constexpr decltype(qv_fracdig_tab) qv::impl::fracdig_tab_rt = qv_fracdig_tab;
 using std::strlen;
 
+namespace {
+/* floor((u + 5) / 10) for u < 2^34 - 5: the product of qv_div10 with 5 0xCCCCCCCD = 2^34 + 1
+ * added, so u + 5 needs no 33rd bit; the division by ten rounded half up. */
+inline uint32_t div10_half_up(uint32_t u)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(u) * 0xCCCCCCCDu + 0x400000001u) >> 35);
+}
+} // namespace
+
 extern "C" {
 
 /* Normalised text d[.ddd][e+NN] of |x| / 2^frac truncated to k = qv_fracdig_tab[frac] decimal
@@ -29,12 +38,15 @@ extern "C" {
  * afterwards, so no intermediate exceeds 64 bits. 1 <= V <= 20971520000: 1 to 11 digits. Only
  * a V above 32 bits costs one 64-bit division by ten, to peel off its last digit.
  *
- * The text is written in place, one pass, touching only bytes of the text and its NUL: of the
- * len digits of V the s = min(len, 1 + ndigits) shown ones go to D[1..s] (D is the first byte
- * behind the sign), D[0] is a guard "0" for a rounding carry; the dropped ones are divided off
- * first, the first dropped one kept for the rounding. Then D[0] takes the leading digit (D[1],
- * or the "1" a carry left in the guard, behind which all shown digits are "0") and D[1] the
- * point. s <= ndigits + 1 keeps every write inside the text: D[0..ndigits + 1] is the mantissa,
+ * Of the len digits of V, s = min(len, 1 + ndigits) are shown. The rounding is done on the
+ * number, not on the text: with drop = len - s digits dropped, the shown digits are those of
+ * R = floor((floor(V / 10^(drop - 1)) + 5) / 10), the first dropped digit deciding half up (a
+ * quotient only per dropped digit but the first, whose rounding is one product). R has s
+ * digits, or is 10^s after a carry through every shown digit. Its s - 1 lower digits are
+ * written in place from the right at D[2..s] (D is the first byte behind the sign); what is
+ * left, R / 10^(s - 1), is the leading digit, or 10 after that carry (the digits written are
+ * then all "0", and the exponent grows by one). D[0] takes the leading digit and D[1] the
+ * point, so only bytes of the text and its NUL are written: D[0..ndigits + 1] is the mantissa,
  * and for ndigits = 0, D[1] is the exponent's "e" or the NUL. */
 [[gnu::flatten]] int qv_xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
 {
@@ -70,50 +82,51 @@ extern "C" {
         if (k == 10)
             v += static_cast<uint64_t>(a) << (33 - frac);
 
-        /* w: V, or for a V of 33 or more bits (below 2^35) V / 10, which fits in 32 bits, with
-         * the last digit V % 10 pending. */
-        uint32_t w, pending = 10, len;
-        if ((v >> 32) == 0) {
+        char *const d = ptr;
+        uint32_t w, len, s;
+        char *q; /* the lower digits shown end before q */
+        if ((v >> 32) == 0) [[likely]] {
             w = static_cast<uint32_t>(v);
             len = qv_decimal_length(w);
+            s = len - 1 < nd ? len : nd + 1;
+            q = d + 1 + s;
+            if (uint32_t drop = len - s; drop != 0) {
+                uint32_t rm;
+                while (--drop != 0)
+                    w = qv_div10(w, rm);
+                w = div10_half_up(w);
+            }
         } else {
+            /* V / 10 fits in 32 bits; V % 10 is the last digit shown, or the first dropped one
+             * when one digit is dropped, or a lower dropped one. */
+            const uint32_t pending = static_cast<uint32_t>(v % 10);
             w = static_cast<uint32_t>(v / 10);
-            pending = static_cast<uint32_t>(v % 10);
             len = qv_decimal_length(w) + 1;
+            s = len - 1 < nd ? len : nd + 1;
+            q = d + 1 + s;
+            uint32_t drop = len - s;
+            if (drop == 0) {
+                *--q = static_cast<char>('0' + pending);
+            } else if (drop == 1) {
+                w += pending >= 5 ? 1u : 0u;
+            } else {
+                uint32_t rm;
+                while (--drop != 1)
+                    w = qv_div10(w, rm);
+                w = div10_half_up(w);
+            }
         }
         QV_CHECK_AT(len - 1 < 11u, "src/quorvel_str.cpp", __func__);
 
-        char *const d = ptr;
-        const uint32_t s = len - 1 < nd ? len : nd + 1; /* digits shown */
-        uint32_t drop = len - s, first_dropped = 0;
-        char *q = d + 1 + s; /* the shown digits end before q */
-        if (pending != 10) {
-            if (drop != 0) {
-                first_dropped = pending;
-                --drop;
-            } else {
-                *--q = static_cast<char>('0' + pending);
-            }
-        }
-        for (; drop != 0; --drop)
-            w = qv_div10(w, first_dropped);
-        while (q != d + 1) {
+        while (q != d + 2) {
+            /* '0' + w % 10 as (w + '0') - 10 (w / 10), as in utoa32 */
+            const uint32_t ch = w + '0';
             uint32_t rm;
             w = qv_div10(w, rm);
-            *--q = static_cast<char>('0' + rm);
+            *--q = static_cast<char>(ch - (w << 3) - (w << 1));
         }
-        d[0] = '0';
-
-        /* Half up on the first dropped digit; a carry may run into the guard, which stops it. */
-        if (first_dropped >= 5) {
-            char *t = d + s; /* the last digit shown */
-            while (*t == '9')
-                *t-- = '0';
-            ++*t;
-        }
-        const uint32_t c = static_cast<uint32_t>(d[0] - '0'); /* 1 after a carry into it */
-        if (c == 0)
-            d[0] = d[1];
+        const uint32_t c = w > 9 ? 1u : 0u; /* R was 10^s: a "1", the exponent one higher */
+        d[0] = static_cast<char>(c != 0 ? '1' : '0' + w);
         ptr = d + 1;
         if (nd != 0) {
             /* The shown digits behind the leading one are in place; "0" for the places the
