@@ -9,6 +9,7 @@
 
 #include "quorvel.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -25,6 +26,91 @@ namespace {
 inline uint32_t div10_half_up(uint32_t u)
 {
     return static_cast<uint32_t>((static_cast<uint64_t>(u) * 0xCCCCCCCDu + 0x400000001u) >> 35);
+}
+
+/* The lower n <= 9 digits of w at d[2..n + 1], the last at d[n + 1]; returns w / 10^n, what is
+ * left for the leading digit. Entered at the count's case, each digit one division by ten and
+ * a store at a fixed offset, no loop: '0' + w % 10 formed as (w + '0') - 10 (w / 10). */
+inline uint32_t lower_digits(char *d, uint32_t w, uint32_t n)
+{
+    uint32_t rm;
+#define QV_LOWER_DIGIT(i)                                                                      \
+    case i: {                                                                                  \
+        asm("" : "+r"(w)); /* no range for w: its check below folds, as in a loop */           \
+        const uint32_t ch = w + '0';                                                           \
+        w = qv_div10(w, rm);                                                                   \
+        d[1 + i] = static_cast<char>(ch - (w << 3) - (w << 1));                                \
+    }                                                                                          \
+        [[fallthrough]]
+    switch (n) {
+        QV_LOWER_DIGIT(9);
+        QV_LOWER_DIGIT(8);
+        QV_LOWER_DIGIT(7);
+        QV_LOWER_DIGIT(6);
+        QV_LOWER_DIGIT(5);
+        QV_LOWER_DIGIT(4);
+        QV_LOWER_DIGIT(3);
+        QV_LOWER_DIGIT(2);
+        QV_LOWER_DIGIT(1);
+    default:
+        break;
+    }
+#undef QV_LOWER_DIGIT
+    return w;
+}
+
+/* The tables of qv_xtoa in one object, so that one address serves every lookup:
+ *  scale[f]: 10^k modulo 2^32 for k = qv_fracdig_tab[f] places (10^10 - 2^33 for k = 10);
+ *  places[f]: that k;
+ *  digits_low[c], digits_max[c]: a word w of c leading zero bits, 2^(31 - c) <= w < 2^(32 - c),
+ *    has digits_low[c] digits, or one more when w > digits_max[c] = 10^digits_low[c] - 1 (the
+ *    interval spans a factor of 2, less than 10, so one threshold decides; a threshold of 2^32
+ *    or more is stored as 2^32 - 1, which no word exceeds);
+ *  exponent[e + 10]: the exponent text "e+NN" / "e-NN" of e = -10..9 (e = 0 unused), its four
+ *    characters in the bytes from the lowest up. */
+struct XtoaTables {
+    std::array<uint32_t, 32> scale;
+    std::array<uint32_t, 32> digits_max;
+    std::array<uint32_t, 20> exponent;
+    std::array<uint8_t, 32> digits_low;
+    std::array<uint8_t, 32> places;
+};
+
+constexpr XtoaTables make_xtoa_tables()
+{
+    XtoaTables t{};
+    for (unsigned f = 0; f < 32; ++f) {
+        t.places[f] = qv_fracdig_tab[f];
+        t.scale[f] = qv_pow10_tab[qv_fracdig_tab[f]];
+    }
+    for (unsigned c = 0; c < 32; ++c) {
+        uint8_t n = 0;
+        uint64_t p = 1; /* 10^n */
+        for (; p <= (uint64_t{1} << (31 - c)); p *= 10)
+            ++n;
+        t.digits_low[c] = n;
+        t.digits_max[c] = p - 1 < (uint64_t{1} << 32) ? static_cast<uint32_t>(p - 1) : 0xFFFFFFFFu;
+    }
+    for (int e = -10; e < 10; ++e) {
+        const int ae = e < 0 ? -e : e;
+        t.exponent[static_cast<size_t>(e + 10)] =
+            uint32_t{'e'} | uint32_t(e < 0 ? '-' : '+') << 8 | uint32_t('0' + ae / 10) << 16 |
+            uint32_t('0' + ae % 10) << 24;
+    }
+    return t;
+}
+
+constexpr XtoaTables xtoa_tables = make_xtoa_tables();
+static_assert(xtoa_tables.digits_low[0] == 10 && xtoa_tables.digits_max[0] == 0xFFFFFFFFu);
+static_assert(xtoa_tables.digits_low[2] == 9 && xtoa_tables.digits_max[2] == 999999999u);
+static_assert(xtoa_tables.digits_low[31] == 1 && xtoa_tables.digits_max[31] == 9u);
+static_assert(xtoa_tables.places[29] == 9 && xtoa_tables.places[30] == 10); /* k = 10 from 30 */
+
+/* The decimal digits of w >= 1, as qv_decimal_length counts them. */
+inline uint32_t xtoa_length(const XtoaTables &tab, uint32_t w)
+{
+    const auto c = static_cast<uint32_t>(__builtin_clz(w));
+    return tab.digits_low[c] + (w > tab.digits_max[c] ? 1u : 0u);
 }
 } // namespace
 
@@ -74,39 +160,49 @@ extern "C" {
             *ptr++ = '-';
             a = 0u - a;
         }
-        const uint32_t k = fracdig_tab_rt[frac];
+        /* The tables' address formed once and kept in a register (the optimiser would form
+         * it again at each use). */
+        const XtoaTables *tab = &xtoa_tables;
+        asm("" : "+r"(tab));
         /* The 64-bit shift by frac < 32 in 32-bit halves. */
-        const uint64_t prod = static_cast<uint64_t>(a) * pow10_tab_rt[k];
+        const uint64_t prod = static_cast<uint64_t>(a) * tab->scale[frac];
         const uint32_t plo = static_cast<uint32_t>(prod), phi = static_cast<uint32_t>(prod >> 32);
         uint64_t v = (static_cast<uint64_t>(phi >> frac) << 32) | qv_shr64_low(phi, plo, frac);
-        if (k == 10)
+        if (frac >= 30) /* k = 10 */
             v += static_cast<uint64_t>(a) << (33 - frac);
 
+        /* The s shown digits: w holds R when digits are dropped, else the digits of V but
+         * for a pending last one; the n lower digits of w go to D[2..n + 1]. Without dropped
+         * digits the places V lacks are "0", D[s + 1..ndigits + 1]. */
         char *const d = ptr;
-        uint32_t w, len, s;
-        char *q; /* the lower digits shown end before q */
+        uint32_t w, len, s, n;
         if ((v >> 32) == 0) [[likely]] {
             w = static_cast<uint32_t>(v);
-            len = qv_decimal_length(w);
+            len = xtoa_length(*tab, w);
             s = len - 1 < nd ? len : nd + 1;
-            q = d + 1 + s;
+            n = s - 1;
             if (uint32_t drop = len - s; drop != 0) {
                 uint32_t rm;
                 while (--drop != 0)
                     w = qv_div10(w, rm);
                 w = div10_half_up(w);
+            } else if (s <= nd) {
+                std::memset(d + 1 + s, '0', nd + 1 - s);
             }
         } else {
             /* V / 10 fits in 32 bits; V % 10 is the last digit shown, or the first dropped one
              * when one digit is dropped, or a lower dropped one. */
             const uint32_t pending = static_cast<uint32_t>(v % 10);
             w = static_cast<uint32_t>(v / 10);
-            len = qv_decimal_length(w) + 1;
+            len = xtoa_length(*tab, w) + 1;
             s = len - 1 < nd ? len : nd + 1;
-            q = d + 1 + s;
+            n = s - 1;
             uint32_t drop = len - s;
             if (drop == 0) {
-                *--q = static_cast<char>('0' + pending);
+                d[s] = static_cast<char>('0' + pending);
+                --n;
+                if (s <= nd)
+                    std::memset(d + 1 + s, '0', nd + 1 - s);
             } else if (drop == 1) {
                 w += pending >= 5 ? 1u : 0u;
             } else {
@@ -118,33 +214,25 @@ extern "C" {
         }
         QV_CHECK_AT(len - 1 < 11u, "src/quorvel_str.cpp", __func__);
 
-        while (q != d + 2) {
-            /* '0' + w % 10 as (w + '0') - 10 (w / 10), as in utoa32 */
-            const uint32_t ch = w + '0';
-            uint32_t rm;
-            w = qv_div10(w, rm);
-            *--q = static_cast<char>(ch - (w << 3) - (w << 1));
+        w = lower_digits(d, w, n);
+        if (w > 9) [[unlikely]] {
+            /* R was 10^s: the digits written are "0", the leading one is "1", one place more */
+            w = 1;
+            ++len;
         }
-        const uint32_t c = w > 9 ? 1u : 0u; /* R was 10^s: a "1", the exponent one higher */
-        d[0] = static_cast<char>(c != 0 ? '1' : '0' + w);
-        ptr = d + 1;
-        if (nd != 0) {
-            /* The shown digits behind the leading one are in place; "0" for the places the
-             * truncated value does not have. */
-            d[1] = '.';
-            if (s <= nd)
-                std::memset(d + 1 + s, '0', nd + 1 - s);
-            ptr += 1 + nd;
-        }
+        d[0] = static_cast<char>('0' + w);
+        d[1] = '.'; /* for ndigits = 0 the exponent or the NUL takes its place below */
+        ptr = d + 1 + (nd != 0 ? nd + 1 : 0);
 
-        /* -10 <= e <= 9: |e| has a tens digit only when it is 10. */
-        const int e = static_cast<int>(len + c) - static_cast<int>(k) - 1;
-        if (e != 0) {
-            const int ae = e < 0 ? -e : e;
-            ptr[0] = 'e';
-            ptr[1] = "+-"[e < 0];
-            ptr[2] = ae <= 9 ? '0' : '1';
-            ptr[3] = ae <= 9 ? static_cast<char>('0' + ae) : '0';
+        /* -10 <= e <= 9: the four characters from the table, stored bytewise (ptr has no
+         * alignment). */
+        const uint32_t k = tab->places[frac];
+        if (len - k != 1) { /* e = len - k - 1 */
+            const uint32_t t = tab->exponent[len - k + 9];
+            ptr[0] = static_cast<char>(t);
+            ptr[1] = static_cast<char>(t >> 8);
+            ptr[2] = static_cast<char>(t >> 16);
+            ptr[3] = static_cast<char>(t >> 24);
             ptr += 4;
         }
     }
