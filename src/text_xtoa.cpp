@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /*
  * quorvel: normalised decimal text, qv_xtoa.
- * The magnitude scaled to an integer of decimal places, the digits it does not show divided off
- * and the shown ones written in place, rounding there: the caller's buffer receives exactly the
- * text and its NUL.
+ * The magnitude scaled to an integer of decimal places, rounded to the digits shown by
+ * dividing off the others, and those written in place: the caller's buffer receives exactly
+ * the text and its NUL.
  */
 #include "detail/digits.h"
 
@@ -60,17 +60,17 @@ inline uint32_t lower_digits(char *d, uint32_t w, uint32_t n)
 }
 
 /* The tables of qv_xtoa in one object, so that one address serves every lookup:
- *  scale[f]: 10^k modulo 2^32 for k = qv_fracdig_tab[f] places (10^10 - 2^33 for k = 10);
- *  places[f]: that k;
- *  digits_low[c], digits_max[c]: a word w of c leading zero bits, 2^(31 - c) <= w < 2^(32 - c),
- *    has digits_low[c] digits, or one more when w > digits_max[c] = 10^digits_low[c] - 1 (the
- *    interval spans a factor of 2, less than 10, so one threshold decides; a threshold of 2^32
- *    or more is stored as 2^32 - 1, which no word exceeds);
+ *  pow10[k]: qv_pow10_tab, 10^k modulo 2^32 (10^10 - 2^33 for k = 10);
+ *  places[f]: qv_fracdig_tab, the k of f fraction bits;
+ *  digits_low[c]: the digit count of 2^(31 - c), the least of the words with c leading zero
+ *    bits; such a word w, below 2^(32 - c), has that count n or one more, when w > max[n] =
+ *    10^n - 1 (its words span a factor of 2, less than 10, so one threshold decides; for
+ *    n = 10 the threshold 10^10 exceeds every word: max[10] = 2^32 - 1);
  *  exponent[e + 10]: the exponent text "e+NN" / "e-NN" of e = -10..9 (e = 0 unused), its four
  *    characters in the bytes from the lowest up. */
 struct XtoaTables {
-    std::array<uint32_t, 32> scale;
-    std::array<uint32_t, 32> digits_max;
+    std::array<uint32_t, 11> pow10;
+    std::array<uint32_t, 11> max;
     std::array<uint32_t, 20> exponent;
     std::array<uint8_t, 32> digits_low;
     std::array<uint8_t, 32> places;
@@ -79,17 +79,16 @@ struct XtoaTables {
 constexpr XtoaTables make_xtoa_tables()
 {
     XtoaTables t{};
-    for (unsigned f = 0; f < 32; ++f) {
-        t.places[f] = qv_fracdig_tab[f];
-        t.scale[f] = qv_pow10_tab[qv_fracdig_tab[f]];
-    }
+    t.pow10 = qv_pow10_tab;
+    t.places = qv_fracdig_tab;
+    uint64_t p = 1; /* 10^n */
+    for (unsigned n = 0; n <= 10; ++n, p *= 10)
+        t.max[n] = n < 10 ? static_cast<uint32_t>(p - 1) : 0xFFFFFFFFu;
     for (unsigned c = 0; c < 32; ++c) {
         uint8_t n = 0;
-        uint64_t p = 1; /* 10^n */
-        for (; p <= (uint64_t{1} << (31 - c)); p *= 10)
+        for (uint64_t q = 1; q <= (uint64_t{1} << (31 - c)); q *= 10)
             ++n;
         t.digits_low[c] = n;
-        t.digits_max[c] = p - 1 < (uint64_t{1} << 32) ? static_cast<uint32_t>(p - 1) : 0xFFFFFFFFu;
     }
     for (int e = -10; e < 10; ++e) {
         const int ae = e < 0 ? -e : e;
@@ -101,16 +100,16 @@ constexpr XtoaTables make_xtoa_tables()
 }
 
 constexpr XtoaTables xtoa_tables = make_xtoa_tables();
-static_assert(xtoa_tables.digits_low[0] == 10 && xtoa_tables.digits_max[0] == 0xFFFFFFFFu);
-static_assert(xtoa_tables.digits_low[2] == 9 && xtoa_tables.digits_max[2] == 999999999u);
-static_assert(xtoa_tables.digits_low[31] == 1 && xtoa_tables.digits_max[31] == 9u);
+static_assert(xtoa_tables.digits_low[0] == 10 && xtoa_tables.digits_low[1] == 10);
+static_assert(xtoa_tables.digits_low[2] == 9 && xtoa_tables.digits_low[31] == 1);
+static_assert(xtoa_tables.max[9] == 999999999u && xtoa_tables.max[10] == 0xFFFFFFFFu);
 static_assert(xtoa_tables.places[29] == 9 && xtoa_tables.places[30] == 10); /* k = 10 from 30 */
 
 /* The decimal digits of w >= 1, as qv_decimal_length counts them. */
 inline uint32_t xtoa_length(const XtoaTables &tab, uint32_t w)
 {
-    const auto c = static_cast<uint32_t>(__builtin_clz(w));
-    return tab.digits_low[c] + (w > tab.digits_max[c] ? 1u : 0u);
+    const uint32_t n = tab.digits_low[static_cast<uint32_t>(__builtin_clz(w))];
+    return n + (w > tab.max[n] ? 1u : 0u);
 }
 } // namespace
 
@@ -164,11 +163,12 @@ extern "C" {
          * it again at each use). */
         const XtoaTables *tab = &xtoa_tables;
         asm("" : "+r"(tab));
+        const uint32_t k = tab->places[frac];
         /* The 64-bit shift by frac < 32 in 32-bit halves. */
-        const uint64_t prod = static_cast<uint64_t>(a) * tab->scale[frac];
+        const uint64_t prod = static_cast<uint64_t>(a) * tab->pow10[k];
         const uint32_t plo = static_cast<uint32_t>(prod), phi = static_cast<uint32_t>(prod >> 32);
         uint64_t v = (static_cast<uint64_t>(phi >> frac) << 32) | qv_shr64_low(phi, plo, frac);
-        if (frac >= 30) /* k = 10 */
+        if (k == 10)
             v += static_cast<uint64_t>(a) << (33 - frac);
 
         /* The s shown digits: w holds R when digits are dropped, else the digits of V but
@@ -226,7 +226,6 @@ extern "C" {
 
         /* -10 <= e <= 9: the four characters from the table, stored bytewise (ptr has no
          * alignment). */
-        const uint32_t k = tab->places[frac];
         if (len - k != 1) { /* e = len - k - 1 */
             const uint32_t t = tab->exponent[len - k + 9];
             ptr[0] = static_cast<char>(t);
