@@ -300,43 +300,53 @@ constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
     }
 }
 
-/* atan2x and atanx from frac 27 up, out of line: the angle of the magnitudes ay and ax (not
- * both 0) with the exact ratio, pi minus it for a negative x (bit 0 of signs), rounded to frac
- * bits, then negated for a negative y (bit 1). atanx(x) is the angle of (|x|, 2^frac): its ratio
- * below 1 is exact, so the same. Four arguments, so that the callers jump here with no frame. */
-[[gnu::noinline, gnu::cold]] constexpr int32_t angle_exact(uint32_t ay, uint32_t ax,
-                                                          uint32_t signs, uint32_t frac)
+/* atan2x from frac 27 up (and the domain error from 32), out of line: the magnitudes' angle with
+ * the exact ratio (angle35), pi minus it for x < 0, rounded by round35, then y's sign. The count
+ * comes first: so the callers' registers hold their arguments where their fast paths want them. */
+[[gnu::noinline, gnu::cold]] constexpr int32_t atan2x_high(uint32_t frac, int32_t y, int32_t x)
 {
-    const bool xneg = (signs & 1u) != 0, yneg = (signs & 2u) != 0;
-    const uint64_t t = angle35(ay, ax, frac);
-    uint64_t a = xneg ? kPi35 - t : t;
+    if (frac >= 32)
+        return edom(0);
+    if ((y | x) == 0)
+        return 0;
+    const uint64_t t = angle35(magnitude(y), magnitude(x), frac);
+    uint64_t a = x < 0 ? kPi35 - t : t;
     if constexpr (kMaskSelect) {
-        const uint64_t xm = 0u - static_cast<uint64_t>(xneg);
+        const uint64_t xm = static_cast<uint64_t>(static_cast<int64_t>(x >> 31));
         a = ((t ^ xm) - xm) + (kPi35 & xm);
     }
-    return apply_sign(round35(a, frac), yneg);
+    return apply_sign(round35(a, frac), y < 0);
+}
+
+/* atanx from frac 27 up (and the domain error from 32), out of line: below 1 and at 1 as atanx;
+ * above 1 (frac 27 .. 30: at 31 no magnitude exceeds 1) the angle of (x, 2^frac), as atan2x
+ * gives it with the exact ratio. */
+[[gnu::noinline, gnu::cold]] constexpr int32_t atanx_high(uint32_t frac, int32_t x)
+{
+    if (frac >= 32)
+        return edom(0);
+    const uint32_t ax = magnitude(x);
+    const uint32_t one = 1u << frac;
+    if (ax > one)
+        return atan2x_high(frac, x, static_cast<int32_t>(one));
+    const uint32_t t = ax < one ? (ax << 1) << (31 - frac) : 0xFFFFFFFFu;
+    return apply_sign(round35(atan35(t), frac), x < 0);
 }
 
 /* Angle of (x, y): the magnitudes' angle in [0, pi/2] (the ratio of the smaller to the larger,
  * 2^32 - 1 for equal ones, then pi/2 - atan where |y| > |x|), pi minus it for x < 0, rounded to
  * frac bits, then y's sign. So atan2(-y, x) = -atan2(y, x) exactly for y != 0, and y = 0 gives
  * 0 or (x < 0) round(pi 2^frac). Up to frac 26 the short ratio's error of at most 12 units of
- * 2^-32 stays under 0.2 units of the result; from 27 up angle_exact takes the exact one. */
+ * 2^-32 stays under 0.2 units of the result; from 27 up atan2x_high takes the exact one. */
 constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
 {
-    if (frac >= 27) [[unlikely]] {
-        if (frac >= 32)
-            return edom(0);
-        if ((y | x) == 0)
-            return 0;
-        return angle_exact(magnitude(y), magnitude(x), (x < 0 ? 1u : 0u) | (y < 0 ? 2u : 0u),
-                           frac);
-    }
     /* The magnitudes from the sign masks, (v ^ m) - m, on every target: two instructions
      * each on ARM, where the tests on the two signs would branch through four paths. */
     const uint32_t my = static_cast<uint32_t>(y >> 31), mx = static_cast<uint32_t>(x >> 31);
     const uint32_t ay = (static_cast<uint32_t>(y) ^ my) - my;
     const uint32_t ax = (static_cast<uint32_t>(x) ^ mx) - mx;
+    if (frac >= 27) [[unlikely]]
+        return atan2x_high(frac, y, x);
     const bool steep = ay > ax;
     const AtanTables *tab = atan_tables_ptr();
     /* the ratio r = ratio32<false>(lo, top) as atan35 reads it, row r >> 27 at the offset
@@ -352,7 +362,9 @@ constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
         return 0;
     }
     const uint64_t th = static_cast<uint64_t>(atan_row35(tab->rows[row], h));
-    const uint64_t t = steep ? kHalfPi35 - th : th;
+    uint64_t t = th;
+    if (steep) [[likely]] /* either way half the time: the layout of the jump saves one */
+        t = kHalfPi35 - th;
     uint64_t a = x < 0 ? kPi35 - t : t;
     if constexpr (kMaskSelect) { /* the same pi - t for x < 0, from x's sign mask */
         const uint64_t xm = static_cast<uint64_t>(static_cast<int64_t>(x >> 31));
@@ -366,21 +378,21 @@ constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
  * the ratio 1/|x| is a shift of the reciprocal estimate. */
 constexpr int32_t atanx(int32_t x, uint32_t frac)
 {
-    if (frac >= 27) [[unlikely]] {
-        if (frac >= 32)
-            return edom(0);
-        return angle_exact(magnitude(x), 1u << frac, x < 0 ? 2u : 0u, frac);
-    }
+    if (frac >= 27) [[unlikely]]
+        return atanx_high(frac, x);
     const uint32_t ax = magnitude(x);
     const uint32_t one = 1u << frac;
     const AtanTables *tab = atan_tables_ptr();
-    uint64_t a;
+    uint32_t t = 0xFFFFFFFFu; /* |x| = 1 */
     if (ax < one)
-        a = atan35(tab, (ax << 1) << (31 - frac));
-    else if (ax == one)
-        a = atan35(tab, 0xFFFFFFFFu);
-    else /* pi/2 - atan(1/x) */
-        a = kHalfPi35 - atan35(tab, atan_ratio_one(tab, ax, frac));
+        t = (ax << 1) << (31 - frac);
+    else if (ax > one) [[likely]] /* pi/2 - atan(1/x) below */
+        t = atan_ratio_one(tab, ax, frac);
+    /* one evaluation of the row for the three cases (no instruction) */
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(t));
+    const uint64_t th = atan35(tab, t);
+    const uint64_t a = ax > one ? kHalfPi35 - th : th;
     return apply_sign(round35_angle(a, frac), x < 0);
 }
 

@@ -231,30 +231,33 @@ constexpr uint32_t sqrt64_round(uint64_t v)
     return q;
 }
 
-/* sqrt64_round kept out of line for the rare callers of sqrt64_round_wide (a high word of 0). */
-[[gnu::noinline, gnu::cold]] constexpr uint32_t sqrt64_round_narrow(uint64_t v)
-{
-    return sqrt64_round(v);
-}
-
 /* round(sqrt(v)) for 0 <= v <= 2^63 (a sum of two squares of 32-bit words), exactly: the
- * computation of sqrt64_round for a nonzero high word vh, with a one-sided last step.
- * z = clz(vh) rounded down to even (0..30) normalises m = v << z from vh and the top z bits of
- * the low word; a = m's top word (times 2 for an even leading bit) has bit 31 set, and the root
- * r and its correction from the exact residual are sqrt64_round's, except that the correction is
- * rounded with 1/4 instead of 1/2: r1 = r + floor(c + 1/4) for c = (m - r^2) / (2r) (within
- * 0.01 of sqrt(m) - r), so sqrt(m) - 1 < r1 < sqrt(m) + 1/2 (2^32 - 1 where r1 wraps past
- * 2^32). Then q = r1 >> (z/2) is round(sqrt(v)) or one less (sqrt(v) is never within 2^-34 of
- * a half): q + 1 exactly when v > q^2 + q. High word 0: sqrt64_round. */
+ * computation of sqrt64_round with a one-sided last step. z = clz64(v) rounded down to even
+ * normalises m = v << z, for a nonzero high word vh (the common case) from vh and the top z
+ * bits of the low word; a = m's top word (times 2 for an even leading bit) has bit 31 set, and
+ * the root r and its correction from the exact residual are sqrt64_round's, except that the
+ * correction is rounded with 1/4 instead of 1/2: r1 = r + floor(c + 1/4) for c = (m - r^2) / (2r)
+ * (within 0.01 of sqrt(m) - r), so sqrt(m) - 1 < r1 < sqrt(m) + 1/2 (2^32 - 1 where r1 wraps
+ * past 2^32). Then q = r1 >> (z/2) is round(sqrt(v)) or one less (sqrt(v) is never within
+ * 2^-34 of a half): q + 1 exactly when v > q^2 + q. */
 constexpr uint32_t sqrt64_round_wide(uint64_t v)
 {
     const uint32_t vh = static_cast<uint32_t>(v >> 32);
     const uint32_t vl = static_cast<uint32_t>(v);
-    if (vh == 0) [[unlikely]]
-        return sqrt64_round_narrow(v);
-    const uint32_t z = clz32(vh) & ~1u;
-    const uint32_t mh = (vh << z) | ((vl >> 1) >> (31 - z));
-    const uint64_t m = (static_cast<uint64_t>(mh) << 32) | (vl << z);
+    uint32_t z, mh, ml;
+    if (vh != 0) [[likely]] {
+        z = clz32(vh) & ~1u;
+        mh = (vh << z) | ((vl >> 1) >> (31 - z));
+        ml = vl << z;
+    } else {
+        if (vl == 0)
+            return 0;
+        const uint32_t zl = clz32(vl) & ~1u;
+        z = 32 + zl;
+        mh = vl << zl;
+        ml = 0;
+    }
+    const uint64_t m = (static_cast<uint64_t>(mh) << 32) | ml;
     const uint32_t odd = mh >> 31;
     uint32_t a = odd ? mh : mh << 1; /* bit 31 set: rsqrt_core's | 2^31 is not needed */
     /* barriers (no instruction) that keep a and yh plain 32-bit words: GCC otherwise carries a
