@@ -390,7 +390,7 @@ constexpr uint32_t recip_short(uint32_t c)
  * bits: n above 32 takes the high word of jm alone, n = 1..32 the high word of jm 2^(32 - n)
  * with the rounding bit atop its low word, n <= 0 the low word of jm 2^-n. tanx takes its
  * common case without the exact ratio; this is the rest. */
-[[gnu::noinline, gnu::cold]] constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
+constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
 {
     e += (e == 0); /* the pole itself (never reached by a representable angle) */
     const uint32_t j32 = static_cast<uint32_t>(
@@ -458,7 +458,9 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
         const uint32_t eh = static_cast<uint32_t>(e >> 32), el = static_cast<uint32_t>(e);
         const uint32_t z = clz32(eh | 1u); /* clz(e) where eh != 0; eh = 0 gives 31 */
         const uint32_t zf = z + frac;      /* n = 64 - zf */
-        if (zf <= 24) [[likely]] {
+        bool exact = zf > 24;
+        r = 0;
+        if (!exact) [[likely]] {
             const auto &row = QV_TABLE(qv_cot_tab, cot_tab_rt)[eh >> 26];
             const uint32_t j =
                 row[0] + static_cast<uint32_t>(seg_horner<4, kCotE1, kCotSh>(row, (eh << 6) | (el >> 26)) >> 3);
@@ -470,11 +472,10 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
                 (static_cast<uint64_t>(j) * y2 + ((static_cast<uint64_t>(0x40000000u >> zf) << 32) | ch)) >> 32);
             const uint32_t k1 = 31 - zf; /* k - 1 */
             r = (a + 3u) >> k1;
-            if (r != (a - 5u) >> k1) [[unlikely]]
-                r = tan_cot_exact(e, frac);
-        } else {
-            r = tan_cot_exact(e, frac);
+            exact = r != (a - 5u) >> k1;
         }
+        if (exact) [[unlikely]]
+            r = tan_cot_exact(e, frac);
     }
     return apply_sign(r, odd != (x < 0));
 }
