@@ -19,16 +19,21 @@ extern "C" {
 
 /* v = ip + r / 2^32 exactly: ip = a >> frac and r the fraction bits moved to the top of a word
  * (a << (32 - frac), in two steps so that frac = 0 gives 0). Rounding to d decimals, half up:
- *  - d <= 9: r * 10^d = F 2^32 + rest (one 32x32->64 product), F the d truncated decimals;
- *    rest >= 2^31 rounds F up, and F = 10^d then carries into ip. The d digits of F come from
- *    the left, one product by ten each as below (the same digits, the same rest), and a
- *    round-up that stays within them walks back over their 9s.
+ *  - d <= 9: r * 10^d = F 2^32 + rest (one 32x32->64 product), F the d truncated decimals, and
+ *    rest >= 2^31 rounds F up. Rather than adding one to the digits afterwards, r itself moves
+ *    up by c = 2^(32 - b), b the bit length of 10^d, so that 2^31 <= c 10^d < 2^32: from
+ *    r 10^d >= (F + 1/2) 2^32 and r 10^d < (F + 1) 2^32 follow
+ *    (F + 1) 2^32 <= (r + c) 10^d < (F + 2) 2^32, so the truncated decimals of r + c are F + 1.
+ *    When F + 1 = 10^d, r + c passes 2^32: its carry goes into ip, and the word left, below c,
+ *    has d decimals 0. d = 0 is the same with c = 2^31. The d digits then come from the left,
+ *    r * 10 = digit 2^32 + new r, two per step: the two products pass r between two registers,
+ *    where one product per step needs a copy (before ARMv6 the low word of a product may not
+ *    go to its own operand's register).
  *  - d >= 10: the decimals one by one, r * 10 = digit 2^32 + new r; after frac of them r is 0
  *    (each product moves the lowest set bit up one place), so min(d, frac) are computed and the
  *    rest are "0". A round-up never carries out of the decimals: it would need
  *    r / 2^32 >= 1 - 10^-d / 2, but r <= 2^32 - 2, and 2^-31 > 10^-10 / 2. */
-[[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac,
-                                             int decimals)
+[[gnu::flatten]] int qv_xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals)
 {
     /* A negative count and every count whose QV_XTOA_FIXED_BUFSIZE is not an int. */
     const uint32_t nd = static_cast<uint32_t>(decimals);
@@ -48,59 +53,56 @@ extern "C" {
     uint32_t ip = a >> frac;
     uint32_t r = (a << 1) << (31 - frac);
 
-    /* up: the nd decimals round up. When that carries into ip (F + 1 = 10^nd), the decimals
-     * are all 0, and r = 0 writes them so. */
-    bool up = false;
     if (nd <= 9) {
         const uint32_t p10 = pow10_tab_rt[nd];
-        const uint64_t prod = static_cast<uint64_t>(r) * p10;
-        up = static_cast<uint32_t>(prod) >= 0x80000000u;
-        if (up && static_cast<uint32_t>(prod >> 32) + 1u == p10) {
-            r = 0;
-            up = false;
-            ++ip; /* at most 2^30 + 1 here: frac >= 1 whenever r != 0 */
-        }
+        const uint32_t rest = static_cast<uint32_t>(static_cast<uint64_t>(r) * p10);
+        /* c, or 0 when rest < 2^31; the sum's carry is ip's (at most 2^30 + 1 after it:
+         * frac >= 1 whenever r != 0) */
+        const uint32_t step = (rest >> 31) << __builtin_clz(p10);
+        const uint32_t sum = r + step;
+        ip += sum < r ? 1u : 0u;
+        r = sum;
     }
     ptr += utoa32(ptr, ip);
     if (nd != 0) {
         *ptr++ = '.';
+        char *q = ptr;
+        ptr += nd;
         if (nd <= 9) {
-            /* The nd truncated decimals of F from the left, one product each (r * 10 = digit
-             * 2^32 + new r; five instructions a digit against nine for a division by ten from
-             * the right), then the rounding: a carry walks back over the 9s and stops at a
-             * digit below 9, as F + 1 < 10^nd here. The empty asm hides the value of ten
-             * from the optimiser, which would otherwise spell each product as 64-bit
-             * shift-adds (eight instructions for the one umull). */
+            /* The empty asm hides the value of ten from the optimiser, which would otherwise
+             * spell each product as 64-bit shift-adds (eight instructions for one umull). */
             uint32_t ten = 10;
             asm("" : "+r"(ten));
-            for (char *q = ptr, *const qend = ptr + nd; q != qend; ++q) {
+            /* Two digits a step; with an odd count the first comes alone. */
+            if (nd & 1u) {
                 const uint64_t prod = static_cast<uint64_t>(r) * ten;
-                *q = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
+                *q++ = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
                 r = static_cast<uint32_t>(prod);
             }
-            if (up) {
-                char *q = ptr + nd - 1;
-                while (*q == '9')
-                    *q-- = '0';
-                ++*q;
+            while (q != ptr) {
+                const uint64_t p1 = static_cast<uint64_t>(r) * ten;
+                q[0] = static_cast<char>('0' + static_cast<uint32_t>(p1 >> 32));
+                const uint64_t p2 = static_cast<uint64_t>(static_cast<uint32_t>(p1)) * ten;
+                q[1] = static_cast<char>('0' + static_cast<uint32_t>(p2 >> 32));
+                r = static_cast<uint32_t>(p2);
+                q += 2;
             }
         } else {
             const uint32_t n = nd < frac ? nd : frac;
             for (uint32_t i = 0; i < n; ++i) {
                 const uint64_t prod = static_cast<uint64_t>(r) * 10u;
-                ptr[i] = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
+                q[i] = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
                 r = static_cast<uint32_t>(prod);
             }
             if (r >= 0x80000000u) {
-                char *q = ptr + n - 1;
-                while (*q == '9')
-                    *q-- = '0';
-                QV_CHECK_AT(*q != '.', "src/quorvel_str.cpp", __func__);
-                ++*q;
+                char *d = q + n - 1;
+                while (*d == '9')
+                    *d-- = '0';
+                QV_CHECK_AT(*d != '.', "src/quorvel_str.cpp", __func__);
+                ++*d;
             }
-            std::memset(ptr + n, '0', nd - n);
+            std::memset(q + n, '0', nd - n);
         }
-        ptr += nd;
     }
     *ptr = '\0';
     return static_cast<int>(ptr - str);

@@ -8,6 +8,7 @@
 #include "quorvel_internal.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -600,6 +601,91 @@ inline int xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
         }
     }
 
+    *ptr = '\0';
+    return static_cast<int>(ptr - str);
+}
+
+/* ---- Fixed-notation text: qv_xtoa_fixed rounding its truncated decimals afterwards ---- */
+
+inline int einval()
+{
+    errno = EINVAL;
+    return -1;
+}
+
+/* Up to 9 decimals: F, the truncated decimals, from one product r * 10^d, F + 1 = 10^d carrying
+ * into the integer part; the digits one product by ten each, then a round-up walks back over
+ * the 9s. */
+inline int xtoa_fixed(char *str, qv_fixed_t x, uint32_t frac, int decimals)
+{
+    /* A negative count and every count whose QV_XTOA_FIXED_BUFSIZE is not an int. */
+    const uint32_t nd = static_cast<uint32_t>(decimals);
+    /* three compares and branches to one cold exit, not a combined condition */
+    if (!str) [[unlikely]]
+        return einval();
+    if (frac >= 32) [[unlikely]]
+        return einval();
+    if (nd > static_cast<uint32_t>(INT_MAX - 13)) [[unlikely]]
+        return einval();
+    char *ptr = str;
+    uint32_t a = static_cast<uint32_t>(x);
+    if (x < 0) {
+        *ptr++ = '-';
+        a = 0u - a;
+    }
+    uint32_t ip = a >> frac;
+    uint32_t r = (a << 1) << (31 - frac);
+
+    /* up: the nd decimals round up. When that carries into ip (F + 1 = 10^nd), the decimals
+     * are all 0, and r = 0 writes them so. */
+    bool up = false;
+    if (nd <= 9) {
+        const uint32_t p10 = qv_pow10_tab[nd];
+        const uint64_t prod = static_cast<uint64_t>(r) * p10;
+        up = static_cast<uint32_t>(prod) >= 0x80000000u;
+        if (up && static_cast<uint32_t>(prod >> 32) + 1u == p10) {
+            r = 0;
+            up = false;
+            ++ip; /* at most 2^30 + 1 here: frac >= 1 whenever r != 0 */
+        }
+    }
+    ptr += utoa32(ptr, ip);
+    if (nd != 0) {
+        *ptr++ = '.';
+        if (nd <= 9) {
+            /* The nd truncated decimals of F from the left, one product each, then the
+             * rounding: a carry walks back over the 9s and stops at a digit below 9, as
+             * F + 1 < 10^nd here. */
+            uint32_t ten = 10;
+            asm("" : "+r"(ten));
+            for (char *q = ptr, *const qend = ptr + nd; q != qend; ++q) {
+                const uint64_t prod = static_cast<uint64_t>(r) * ten;
+                *q = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
+                r = static_cast<uint32_t>(prod);
+            }
+            if (up) {
+                char *q = ptr + nd - 1;
+                while (*q == '9')
+                    *q-- = '0';
+                ++*q;
+            }
+        } else {
+            const uint32_t n = nd < frac ? nd : frac;
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint64_t prod = static_cast<uint64_t>(r) * 10u;
+                ptr[i] = static_cast<char>('0' + static_cast<uint32_t>(prod >> 32));
+                r = static_cast<uint32_t>(prod);
+            }
+            if (r >= 0x80000000u) {
+                char *q = ptr + n - 1;
+                while (*q == '9')
+                    *q-- = '0';
+                ++*q;
+            }
+            std::memset(ptr + n, '0', nd - n);
+        }
+        ptr += nd;
+    }
     *ptr = '\0';
     return static_cast<int>(ptr - str);
 }

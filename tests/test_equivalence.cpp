@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -186,23 +187,26 @@ TEST(SameBits, AngleRounding)
  * whose V (the truncated decimal integer) sits at and around each power of ten and each
  * rounding carry (V = 10^j - 10^i / 2), the words at either end, and random words of every bit
  * length (2^12 per count and ndigits in the test command, 2^22 with QV_SWEEP=full). */
+void expect_same_text(FirstMismatch &miss, int32_t x, uint32_t frac, int nd)
+{
+    constexpr size_t kGuard = 16;
+    const size_t size = QV_XTOA_BUFSIZE(nd) + 2 * kGuard;
+    char got[64], want[64];
+    std::memset(got, 0x5A, size);
+    std::memset(want, 0x5A, size);
+    const int rg = qv_xtoa(got + kGuard, x, frac, nd);
+    const int rw = previous::xtoa(want + kGuard, x, frac, nd);
+    if (rg != rw || std::memcmp(got, want, size) != 0)
+        miss.report("x = " + std::to_string(x) + " @" + std::to_string(frac) + ", " +
+                    std::to_string(nd) + " digits: got \"" + std::string(got + kGuard) + "\" (" +
+                    std::to_string(rg) + "), want \"" + std::string(want + kGuard) + "\" (" +
+                    std::to_string(rw) + ")");
+}
+
 TEST(SameBits, NormalisedText)
 {
     FirstMismatch miss;
-    constexpr size_t kGuard = 16;
-    auto one = [&](int32_t x, uint32_t frac, int nd) {
-        const size_t size = QV_XTOA_BUFSIZE(nd) + 2 * kGuard;
-        char got[64], want[64];
-        std::memset(got, 0x5A, size);
-        std::memset(want, 0x5A, size);
-        const int rg = qv_xtoa(got + kGuard, x, frac, nd);
-        const int rw = previous::xtoa(want + kGuard, x, frac, nd);
-        if (rg != rw || std::memcmp(got, want, size) != 0)
-            miss.report("x = " + std::to_string(x) + " @" + std::to_string(frac) + ", " +
-                        std::to_string(nd) + " digits: got \"" + std::string(got + kGuard) +
-                        "\" (" + std::to_string(rg) + "), want \"" + std::string(want + kGuard) +
-                        "\" (" + std::to_string(rw) + ")");
-    };
+    auto one = [&](int32_t x, uint32_t frac, int nd) { expect_same_text(miss, x, frac, nd); };
     /* The words whose V is near t: x = t 2^frac / 10^k, rounded either way, and neighbours. */
     auto near = [&](long double t, uint32_t frac, int nd) {
         const long double xf = t * (long double)(uint64_t{1} << frac) /
@@ -232,6 +236,76 @@ TEST(SameBits, NormalisedText)
                 one(r & 1 ? rng.spread32() : rng.nexti32(), frac, nd);
         }
     }
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* The same comparison over every word (QV_SWEEP=full; a stride of 65537 in the test command) at
+ * counts and digit numbers that take each path: a 32-bit V with digits dropped (16:6, 0:0,
+ * 20:0, 24:1, 12:5, 29:9), shown whole with zeros behind (1:1, 4:2, 8:12), and a V of 33 bits,
+ * whose last digit is shown (30:10), decides the rounding alone (30:9) or is dropped with
+ * others (30:8, 31:3, 31:0). */
+TEST(SameBits, NormalisedTextEveryWord)
+{
+    FirstMismatch miss;
+    const struct {
+        uint32_t frac;
+        int nd;
+    } pairs[] = {{16, 6}, {0, 0},  {20, 0}, {24, 1},  {12, 5}, {29, 9}, {1, 1},
+                 {4, 2},  {8, 12}, {30, 10}, {30, 9}, {30, 8}, {31, 3}, {31, 0}};
+    for (const auto &p : pairs)
+        sweep_range(0, kWords, full_sweep() ? 1 : 0x10001u, miss, [&](uint64_t w) {
+            expect_same_text(miss, static_cast<int32_t>(static_cast<uint32_t>(w)), p.frac, p.nd);
+        });
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* qv_xtoa_fixed against its previous form, both writing into a buffer of
+ * QV_XTOA_FIXED_BUFSIZE(nd) bytes plus guard bytes, all prefilled alike: the same return value,
+ * errno and bytes everywhere. Every word (offline) or a stride of them plus the words near 0 and
+ * either end, at counts 0, 1, 16, 31 and 0..12 decimals (0, 1, 2, 5, 6, 9, 10, 12 offline); in
+ * every run also a short stride at every count, and the rejected counts. */
+TEST(SameBits, FixedText)
+{
+    FirstMismatch miss;
+    constexpr size_t kGuard = 16;
+    auto one = [&](int32_t x, uint32_t frac, int nd) {
+        const size_t size = static_cast<size_t>(QV_XTOA_FIXED_BUFSIZE(nd)) + 2 * kGuard;
+        char got[64], want[64];
+        std::memset(got, 0x5A, size);
+        std::memset(want, 0x5A, size);
+        errno = 0;
+        const int rg = qv_xtoa_fixed(got + kGuard, x, frac, nd);
+        const int eg = errno;
+        errno = 0;
+        const int rw = previous::xtoa_fixed(want + kGuard, x, frac, nd);
+        const int ew = errno;
+        if (rg != rw || eg != ew || std::memcmp(got, want, size) != 0)
+            miss.report("x = " + std::to_string(x) + " @" + std::to_string(frac) + ", " +
+                        std::to_string(nd) + " decimals: got \"" +
+                        std::string(got + kGuard, strnlen(got + kGuard, size - kGuard)) + "\" (" +
+                        std::to_string(rg) + "), want \"" +
+                        std::string(want + kGuard, strnlen(want + kGuard, size - kGuard)) +
+                        "\" (" + std::to_string(rw) + ")");
+    };
+    for (const uint32_t frac : {0u, 1u, 16u, 31u})
+        for (int nd = 0; nd <= 12; ++nd) {
+            if (full_sweep() && nd != 0 && nd != 1 && nd != 2 && nd != 5 && nd != 6 && nd != 9 &&
+                nd != 10 && nd != 12)
+                continue;
+            auto body = [&](uint64_t w) { one(static_cast<int32_t>(w), frac, nd); };
+            sweep_range(0, kWords, full_sweep() ? 1 : 0x10001u, miss, body);
+            for (uint64_t w = 0; w <= 0x10000u; ++w) {
+                body(w);
+                body(kWords - w);
+                body(0x80000000u + w);
+                body(0x7FFFFFFFu - w);
+            }
+        }
+    /* counts 32 and 33 and -1 decimals: both reject them alike, the buffer untouched */
+    for (uint32_t frac = 0; frac <= 33; ++frac)
+        for (int nd = -1; nd <= 12; ++nd)
+            for (uint64_t w = frac; w < kWords; w += 0x100003u)
+                one(static_cast<int32_t>(w), frac, nd);
     EXPECT_FALSE(miss.found()) << miss.text();
 }
 

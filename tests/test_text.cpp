@@ -176,6 +176,10 @@ TEST(FixedText, Table)
         {1999999999, 1, 0, "1e+09"},
         {1999999999, 1, 9, "9.999999995e+08"},
         {-1999999999, 1, 8, "-1.00000000e+09"},
+        /* V = 9999999995 has 33 bits: its last digit decides alone, or behind a dropped 9 */
+        {kMax, 31, 8, "1.00000000"},
+        {kMax, 31, 7, "1.0000000"},
+        {-kMax, 31, 8, "-1.00000000"},
         /* zero: no sign, no exponent, whatever frac is */
         {0, 16, 0, "0"},
         {0, 16, 3, "0.000"},
