@@ -3,7 +3,9 @@
 # The whole test suite: install the cross tools if any is missing, then configure, build and
 # test every configuration below, each in its own build directory under build-test/, and print
 # the ARM instruction counts, failing when a count exceeds the goal of its row in
-# tools/common/catalogue.def. Stops at the first failure.
+# tools/common/catalogue.def. Two configurations build and test at a time (each with -j of the
+# number of cores), and each prints its output whole when it ends; the run stops at the first
+# failure.
 #
 # Configurations (one line each below): host gcc; host clang; host clang with address and
 # undefined-behaviour sanitizers; i686 (32-bit x86, SSE2 float arithmetic, run natively); armel
@@ -100,10 +102,10 @@ configure_build_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
-# build_target_test NAME TARGETS CTEST_REGEX [cmake args...]: configure, build TARGETS (one word
-# or several) and what they need only, run the tests matching CTEST_REGEX.
-build_target_test() {
-  local name=$1 target=$2 regex=$3; shift 3
+# build_target NAME TARGETS [cmake args...]: configure, build TARGETS (one word or several) and
+# what they need only.
+build_target() {
+  local name=$1 target=$2; shift 2
   local dir=$out/$name
   echo "=== $name"
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
@@ -111,7 +113,14 @@ build_target_test() {
   # shellcheck disable=SC2086
   cmake --build "$dir" -j "$jobs" --target $target >"$dir.build.log" 2>&1 ||
     { cat "$dir.build.log"; return 1; }
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$regex"
+}
+
+# build_target_test NAME TARGETS CTEST_REGEX [cmake args...]: build_target, then run the tests
+# matching CTEST_REGEX.
+build_target_test() {
+  local name=$1 target=$2 regex=$3; shift 3
+  build_target "$name" "$target" "$@" || return 1
+  ctest --test-dir "$out/$name" --output-on-failure -j "$jobs" -R "$regex"
 }
 
 # digest_opt CC CXX LEVEL: the digest alone with the library and the digest at another
@@ -168,53 +177,127 @@ lowpass_armel() {
     --c-program "$out/armel/python/quorvel_lowpass" --emulator "qemu-arm -L /usr/arm-linux-gnueabi"
 }
 
+# ---- Running the configurations two at a time ----------------------------------------------------
+# Each configuration is one job; two workers take the jobs in the order queued (the costliest
+# first), each job building and testing with -j "$jobs", so that one job's serial steps
+# (configure, the last links, the longest test) overlap the other's work and both cores stay busy.
+# A job's output goes to build-test/NAME.out and is printed whole when the job ends. The first
+# failure stops the run: its output is printed, no worker starts another job, and the script
+# exits non-zero once the jobs still running have ended.
+job_queue=()
+# add_job NAME FUNCTION [args...]
+add_job() { local name=$1; shift; job_queue+=("$name $(printf '%q ' "$@")"); }
+
+run_queue() {
+  local n=${#job_queue[@]} w pids=() rc=0
+  echo 0 >"$out/.next"
+  rm -f "$out/.failed"
+  for w in 1 2; do
+    worker "$n" &
+    pids+=($!)
+  done
+  for w in "${pids[@]}"; do wait "$w" || rc=1; done
+  [ ! -e "$out/.failed" ] && [ "$rc" -eq 0 ]
+}
+
+# The next job's index from the shared counter, or a failure when none is left.
+next_job() {
+  local i
+  {
+    flock 9
+    i=$(<"$out/.next")
+    [ "$i" -lt "$1" ] || return 1
+    echo $((i + 1)) >"$out/.next"
+  } 9>"$out/.next.lock"
+  echo "$i"
+}
+
+worker() {
+  local i name cmd log
+  while [ ! -e "$out/.failed" ] && i=$(next_job "$1"); do
+    name=${job_queue[i]%% *} cmd=${job_queue[i]#* }
+    log=$out/$name.out
+    if eval "$cmd" >"$log" 2>&1; then
+      { flock 8; cat "$log"; } 8>"$out/.print.lock"
+    else
+      touch "$out/.failed"
+      { flock 8; cat "$log"; echo "=== $name FAILED (output above; build-test/$name.out)"; } \
+        8>"$out/.print.lock"
+      return 1
+    fi
+  done
+}
+
 ensure_tools
 mkdir -p "$out"
-full="" cheap="-E ^(install_consumer|subproject)$" notools=-DQUORVEL_BUILD_TOOLS=OFF
+# Checks of the source tree alone (the license lines, the catalogue, the mutation tool, the
+# generated tables) give the same result in every configuration: host gcc runs them.
+once="license_check|catalogue|mutate_self_test|generated_tables"
+# The compile-only checks run the configuration's compiler with its CMAKE_CXX_FLAGS (not the
+# build type's flags or the sanitizers'), and the subproject test the compilers alone: the Debug,
+# MinSizeRel and sanitizer builds would repeat host gcc's, host clang's and armel's very commands.
+same="compile_fail[.].*|$once"
+full="-E ^($once)$" cheap="-E ^(install_consumer|subproject|$once)$"
+cheap_same="-E ^(install_consumer|subproject|$same)$" notools=-DQUORVEL_BUILD_TOOLS=OFF
 gcc="-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++"
 armel=-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armel.cmake"
-# shellcheck disable=SC2086
-configure_build_test host-gcc "$full" $gcc
-configure_build_test host-clang "$full" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-configure_build_test host-clang-sanitize "-E ^(install_consumer|machine_code)$" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
-configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
-configure_build_test armel "$full" "$armel"
-lowpass_armel
-# Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
-configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
-  -DQUORVEL_BUILD_TESTS=ON
-configure_build_test armel-thumb-minsizerel "$full" "$armel" \
+# Queued by cost, the costliest first (CPU seconds on two cores: about 340 for the Thumb build
+# down to a few for the digest and strict builds).
+add_job armel-thumb-minsizerel configure_build_test armel-thumb-minsizerel "$full" "$armel" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS=-mthumb -DCMAKE_CXX_FLAGS=-mthumb
+add_job armel configure_build_test armel "$full" "$armel"
+# Named explicitly: GoogleTest for mips comes from source, found only once the build has made it.
+add_job mips configure_build_test mips "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mips.cmake" \
+  -DQUORVEL_BUILD_TESTS=ON
+add_job host-clang-sanitize configure_build_test host-clang-sanitize \
+  "-E ^(install_consumer|machine_code|subproject|$same)$" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=address,undefined
+add_job armel-minsizerel configure_build_test armel-minsizerel "$cheap_same" "$armel" $notools \
+  -DCMAKE_BUILD_TYPE=MinSizeRel
 # shellcheck disable=SC2086
-configure_build_test host-gcc-o3-v2 "$cheap" $gcc $notools \
+add_job host-gcc-debug configure_build_test host-gcc-debug "$cheap_same" $gcc $notools \
+  -DCMAKE_BUILD_TYPE=Debug
+# shellcheck disable=SC2086
+add_job host-gcc-o3-v2 configure_build_test host-gcc-o3-v2 "$cheap" $gcc $notools \
   "-DCMAKE_C_FLAGS=-O3 -march=x86-64-v2" "-DCMAKE_CXX_FLAGS=-O3 -march=x86-64-v2"
+add_job host-clang configure_build_test host-clang "$full" -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++
+add_job i686 configure_build_test i686 "$full" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake"
 # shellcheck disable=SC2086
-configure_build_test host-gcc-debug "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=Debug
+add_job host-gcc configure_build_test host-gcc "" $gcc
 # shellcheck disable=SC2086
-configure_build_test host-gcc-minsizerel "$cheap" $gcc $notools -DCMAKE_BUILD_TYPE=MinSizeRel
-configure_build_test armel-minsizerel "$cheap" "$armel" $notools -DCMAKE_BUILD_TYPE=MinSizeRel
+add_job host-gcc-minsizerel configure_build_test host-gcc-minsizerel "$cheap_same" $gcc $notools \
+  -DCMAKE_BUILD_TYPE=MinSizeRel
+# The fuzz targets are built here and run at the end, alone.
+add_job fuzz build_target fuzz fuzzers -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 # armel Debug: the library (at its own level still) through the digest and machine code; its unit
 # tests at -O0 under the emulator would cost minutes and run on the host Debug build above.
-build_target_test armel-debug qv_digest '^(digest|machine_code)$' "$armel" -DCMAKE_BUILD_TYPE=Debug
+add_job armel-debug build_target_test armel-debug qv_digest '^(digest|machine_code)$' "$armel" \
+  -DCMAKE_BUILD_TYPE=Debug
 # armel RelWithDebInfo (-O2 -g in the build type's flags, as distribution builds have): the
 # digest and machine code, and the libraries for the -O2 column of the ARM counts.
-build_target_test armel-relwithdebinfo "qv_digest quorvel_archive" '^(digest|machine_code)$' \
-  "$armel" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# shellcheck disable=SC2086
-strict_build strict-host-gcc $gcc
-strict_build strict-host-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-strict_build strict-armel "$armel"
-digest_opt gcc g++ -O0
-digest_opt gcc g++ -O3
-digest_opt clang clang++ -O0
-digest_opt clang clang++ -O3
-build_target_test digest-i686-x87 qv_digest '^digest$' \
+add_job armel-relwithdebinfo build_target_test armel-relwithdebinfo "qv_digest quorvel_archive" \
+  '^(digest|machine_code)$' "$armel" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+add_job digest-i686-x87 build_target_test digest-i686-x87 qv_digest '^digest$' \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake" -DCMAKE_{C,CXX}_FLAGS=-mfpmath=387
-build_target_test tsan test_threads '^test_threads$' -DCMAKE_C_COMPILER=clang \
+add_job digest-clang-O3 digest_opt clang clang++ -O3
+add_job tsan build_target_test tsan test_threads '^test_threads$' -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_SANITIZE=thread
-build_target_test fuzz fuzzers '^fuzz[.]' -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUORVEL_FUZZ=ON -DQUORVEL_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
+add_job digest-gcc-O3 digest_opt gcc g++ -O3
+add_job digest-clang-O0 digest_opt clang clang++ -O0
+add_job digest-gcc-O0 digest_opt gcc g++ -O0
+# shellcheck disable=SC2086
+add_job strict-host-gcc strict_build strict-host-gcc $gcc
+add_job strict-host-clang strict_build strict-host-clang -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++
+add_job strict-armel strict_build strict-armel "$armel"
+run_queue
 
+# After every configuration: what needs several of them, then the fuzz targets, each for a fixed
+# time, with the cores to themselves (-j "$jobs": one core each).
+lowpass_armel
 arm_counts
+echo "=== fuzz targets, ${FUZZ_SECONDS:-20} s each"
+ctest --test-dir "$out/fuzz" --output-on-failure -j "$jobs" -R '^fuzz[.]'
 echo "all configurations passed"

@@ -221,17 +221,103 @@ too_large:
     return parse_digits(d0, dot, len, nint, frac, neg);
 }
 
-/* Entry k is 10^(10 - k) for 1 <= k <= 10, the scale of a word of k - 1 decimals to nine
- * (entry 0 is unused), indexed by the distance from the "." to the end of its digits. */
-constexpr std::array<uint32_t, 11> make_pow10_from9()
+/* Entry k is 4 10^(10 - k) for 2 <= k <= 10, four times the scale of a word of k - 1 decimals
+ * to nine, indexed by the distance from the "." to the end of its digits (k = 1, no decimal,
+ * scales the word 0: the entry is 0). Below 2^32: 4 10^8 is the largest. */
+constexpr std::array<uint32_t, 11> make_pow10_from9_x4()
 {
     std::array<uint32_t, 11> t{};
-    for (uint32_t k = 1; k <= 10; ++k)
-        t[k] = qv_pow10_tab[10 - k];
+    for (uint32_t k = 2; k <= 10; ++k)
+        t[k] = 4u * qv_pow10_tab[10 - k];
     return t;
 }
-constexpr std::array<uint32_t, 11> pow10_from9 = make_pow10_from9();
-static_assert(pow10_from9[1] == 1000000000u && pow10_from9[10] == 1u);
+constexpr std::array<uint32_t, 11> pow10_from9_x4 = make_pow10_from9_x4();
+static_assert(pow10_from9_x4[2] == 400000000u && pow10_from9_x4[10] == 4u);
+
+/* The result from ip and g = floor(F 2^(frac+1)) with the sign Neg, sh = 31 - frac:
+ * M = ip 2^frac + ceil(g / 2), ceil(g / 2) = g - floor(g / 2) <= 2^frac. Below
+ * ip < 2^(31 - frac), ip 2^frac <= 2^31 - 2^frac and M <= 2^31 without a wrap, too large only
+ * at 2^31 for a positive value. Every other ip, and an M too large, go to signed_result, which
+ * saturates, or finds -2^31 exactly. */
+template <bool Neg>
+[[gnu::always_inline]] inline int32_t finish(uint32_t ip, uint32_t g, uint32_t frac, uint32_t sh)
+{
+    if ((ip >> sh) != 0) [[unlikely]]
+        return signed_result(ip, g, frac, Neg);
+    const uint32_t m = (ip << frac) + g - (g >> 1);
+    if (Neg)
+        return static_cast<int32_t>(0u - m);
+    if (static_cast<int32_t>(m) < 0) [[unlikely]]
+        return signed_result(ip, g, frac, false);
+    return static_cast<int32_t>(m);
+}
+
+/* The common text from its first digit at s, the sign Neg already read and str the text: no
+ * exponent and at most nine digits on either side of the point, valued during the one scan.
+ * Any other goes to parse_any. One copy per sign, so that the sign costs no test here; both are
+ * inlined into qv_atox, which keeps its registers without a call. */
+template <bool Neg>
+[[gnu::always_inline]] inline int32_t scan(const char *s, char **end, uint32_t frac)
+{
+    /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
+     * wraps, and such texts are read again by parse_any. The empty asm hides the value of ten
+     * from the optimiser, so that acc * ten + d stays one multiply-accumulate: written as two
+     * shift-adds it costs an instruction more per digit. The empty asm on s after each loop
+     * keeps the pointer a single register stepped by the load, not a copy of its previous
+     * value beside it. */
+    uint32_t ten = 10;
+    asm("" : "+r"(ten));
+    const char *const str = s - (Neg ? 1 : 0); /* the text, for parse_any */
+    uint32_t ip = digit_value(*s), d; /* the first digit, tested by the caller */
+    while ((d = digit_value(*++s)) < 10)
+        ip = ip * ten + d;
+    asm("" : "+r"(s));
+    /* the counts at the pointers' width, so that no text length wraps below the limits tested */
+    if (static_cast<std::size_t>(s - str) > (Neg ? 10u : 9u)) [[unlikely]]
+        return parse_any(str, end, frac);
+    const uint32_t sh = 31 - frac;
+    if (d != static_cast<uint32_t>('.' - '0')) {
+        /* no fraction: F = 0. d is *s less '0': 'E' and 'e' are the two characters with
+         * (d | 0x20) == 'e' - '0' */
+        if ((d | 0x20) == static_cast<uint32_t>('e' - '0')) [[unlikely]]
+            return parse_any(str, end, frac);
+        if (end)
+            *end = const_cast<char *>(s);
+        return finish<Neg>(ip, 0, frac, sh);
+    }
+    const char *const dot = s;
+    uint32_t a0 = digit_value(*++s);
+    if (a0 >= 10) [[unlikely]]
+        return parse_any(str, end, frac); /* a "." and no digit after it */
+    while ((d = digit_value(*++s)) < 10)
+        a0 = a0 * ten + d;
+    asm("" : "+r"(s));
+    /* 1 + the count of fraction digits, the index of pow10_from9_x4 */
+    const std::size_t k = static_cast<std::size_t>(s - dot);
+    if (k > 10) [[unlikely]]
+        return parse_any(str, end, frac); /* above nine fraction digits */
+    if ((d | 0x20) == static_cast<uint32_t>('e' - '0')) [[unlikely]]
+        return parse_any(str, end, frac);
+    if (end)
+        *end = const_cast<char *>(s);
+
+    /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(10 - k) < 10^9, as the high word of
+     * 4A R / 2^64 with R = ceil(2^94 / 10^9) = 2^64 + R1 2^32 + R0. R exceeds 2^94 / 10^9 by
+     * less than 1, so 4A R / 2^64 exceeds A 2^32 / 10^9 by less than 4A / 2^64 < 2^-32, while
+     * the fraction of A 2^32 / 10^9 = A 2^23 / 5^9, a multiple of 1/5^9, is at most 1 - 1/5^9:
+     * the floor is q exactly. floor(4A R / 2^64) is the high word of 4A R1 + (4A 2^32 +
+     * floor(4A R0 / 2^32)), a sum below 2^64 (its high word is q < 2^32): one product and one
+     * multiply-accumulate whose addend's high word is 4A itself. Then g = floor(A 2^(frac+1) /
+     * 10^9) = q >> (31 - frac): a floor of a floor is the floor of the quotient. */
+    constexpr uint64_t kR = 1360296554856532783u; /* R - 2^64 */
+    static_assert(kR >> 32 == 316718722u && (kR & 0xFFFFFFFFu) == 1835617071u);
+    const uint32_t a4 = a0 * pow10_from9_x4[k];
+    const uint64_t t0 = static_cast<uint64_t>(a4) * static_cast<uint32_t>(kR);
+    const uint64_t t1 = static_cast<uint64_t>(a4) * static_cast<uint32_t>(kR >> 32) +
+                        ((static_cast<uint64_t>(a4) << 32) | (t0 >> 32));
+    const uint32_t q = static_cast<uint32_t>(t1 >> 32);
+    return finish<Neg>(ip, q >> sh, frac, sh);
+}
 
 } // namespace
 
@@ -247,16 +333,17 @@ extern "C" {
  * between, as it would be a multiple of 1/5^K above t / 5^K. So later digits never matter, not
  * even to tell a tie (the midpoints (2m + 1) 2^-(frac+1) have exactly frac + 1 decimals).
  * The K decimals are read as words of 9 decimals, F = A0 / 10^9 + A1 / 10^18 + ..., and g comes
- * from one reciprocal product when there is one word (word_bits, and its copy below), else from
+ * from one reciprocal product when there is one word (word_bits, and scan above), else from
  * doubling the words frac + 1 times (parse_digits). No division anywhere.
  *
- * The common text, no exponent and at most 9 digits on either side of the point, is valued
- * during the one scan, in registers the callee may use freely (no frame). Any other is read
- * again by parse_any and goes to parse_digits, where the exponent moves the point within the digits. Beyond
- * the digits of the text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L
- * digits in all) without changing the result: below -32 every decimal in reach is 0, and above
- * L + 10 a nonzero digit makes ip at least 10^10. The exponent is read in 64 bits and stops
- * growing at 2^59, beyond the length of any text. */
+ * The common text, a digit or a "-" and a digit first, no exponent and at most 9 digits on
+ * either side of the point, is valued during the one scan (scan). Any other (white space, a "+",
+ * no integer digit, more digits, an exponent) is read again by parse_any and goes to
+ * parse_digits, where the exponent moves the point within the digits. Beyond the digits of the
+ * text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L digits in all)
+ * without changing the result: below -32 every decimal in reach is 0, and above L + 10 a nonzero
+ * digit makes ip at least 10^10. The exponent is read in 64 bits and stops growing at 2^59,
+ * beyond the length of any text. */
 qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
 {
     /* two compares and branches, not a combined condition */
@@ -264,80 +351,15 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
         return fail_arguments(str, end);
     if (!str) [[unlikely]]
         return fail_arguments(str, end);
-    const char *s = str;
-    /* a character above ' ' is no space: one compare for the usual first character */
-    if (static_cast<unsigned char>(*s) <= ' ')
-        while (is_space(*s))
-            ++s;
-    const char sign = *s; /* tested at the end: no boolean is formed */
-    if (sign == '-' || sign == '+')
-        ++s;
-
-    /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
-     * wraps, and such texts are read again by parse_any. The empty asm hides the value of ten
-     * from the optimiser, so that acc * ten + d stays one multiply-accumulate: written as two
-     * shift-adds it costs an instruction more per digit. */
-    uint32_t ten = 10;
-    asm("" : "+r"(ten));
-    const char *const d0 = s;
-    uint32_t ip = 0, d;
-    while ((d = digit_value(*s)) < 10) {
-        ip = ip * ten + d;
-        ++s;
+    uint32_t d = digit_value(*str);
+    if (d < 10) [[likely]]
+        return scan<false>(str, end, frac);
+    if (d == static_cast<uint32_t>('-' - '0')) {
+        d = digit_value(str[1]);
+        if (d < 10)
+            return scan<true>(str + 1, end, frac);
     }
-    /* k = 1 + the count of fraction digits, the index of pow10_from9; both counts at the
-     * pointers' width, so that no text length wraps below the limits tested */
-    const std::size_t nint = static_cast<std::size_t>(s - d0);
-    if (nint > 9) [[unlikely]]
-        return parse_any(str, end, frac);
-    uint32_t a0 = 0;
-    std::size_t k = 1;
-    if (d == static_cast<uint32_t>('.' - '0')) {
-        const char *const dot = s++;
-        while ((d = digit_value(*s)) < 10) {
-            a0 = a0 * ten + d;
-            ++s;
-        }
-        k = static_cast<std::size_t>(s - dot);
-        if (k > 10 || (k == 1 && nint == 0)) [[unlikely]]
-            return parse_any(str, end, frac); /* above nine fraction digits, or no digit */
-    } else if (nint == 0) [[unlikely]] {
-        return parse_any(str, end, frac); /* no digit */
-    }
-    /* d is *s less '0': 'E' and 'e' are the two characters with (d | 0x20) == 'e' - '0' */
-    if ((d | 0x20) == static_cast<uint32_t>('e' - '0')) [[unlikely]]
-        return parse_any(str, end, frac);
-    if (end)
-        *end = const_cast<char *>(s);
-
-    /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(10 - k) < 10^9, from the reciprocal
-     * R = floor(2^62 / 10^9) = 2^32 + 316718722: A R / 2^30 lies below A 2^32 / 10^9 by less
-     * than A / 2^30 < 1, so its floor (below 2^32) is q or q - 1, and the remainder
-     * A 2^32 - q 10^9, below 2 * 10^9, tells which; modulo 2^32 it is 0 - q 10^9. Then
-     * g = floor(A 2^(frac+1) / 10^9) = q >> (31 - frac): a floor of a floor is the floor of
-     * the quotient, and a constant 64-bit shift (two instructions) replaces one by frac. */
-    constexpr uint32_t kRecipLow = 316718722u;
-    static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
-    const uint32_t a = a0 * pow10_from9[k];
-    /* A R = A kRecipLow + A 2^32: the second term only adds A to the high word */
-    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow;
-    uint32_t q = qv_shr64_low(static_cast<uint32_t>(t >> 32) + a, static_cast<uint32_t>(t), 30);
-    if (0u - q * 1000000000u >= 1000000000u)
-        ++q;
-    const uint32_t g = q >> (31 - frac);
-
-    /* M = ip 2^frac + ceil(g / 2), ceil(g / 2) = g - floor(g / 2) <= 2^frac. Below
-     * ip < 2^(31 - frac), ip 2^frac <= 2^31 - 2^frac and M <= 2^31 without a wrap, too large
-     * only at 2^31 for a positive value. Every other ip, and an M too large, go to
-     * signed_result, which saturates, or finds -2^31 exactly. */
-    const uint32_t m = (ip << frac) + (g - (g >> 1));
-    if ((ip >> (31 - frac)) != 0) [[unlikely]]
-        return signed_result(ip, g, frac, sign == '-');
-    if (sign == '-')
-        return static_cast<int32_t>(0u - m);
-    if (static_cast<int32_t>(m) < 0) [[unlikely]]
-        return signed_result(ip, g, frac, false);
-    return static_cast<int32_t>(m);
+    return parse_any(str, end, frac);
 }
 
 } // extern "C"

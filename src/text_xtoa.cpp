@@ -17,7 +17,6 @@
 
 using namespace qv::impl;
 
-extern constexpr decltype(qv_fracdig_tab) qv::impl::fracdig_tab_rt = qv_fracdig_tab;
 using std::strlen;
 
 namespace {

@@ -605,6 +605,337 @@ inline int xtoa(char *str, qv_fixed_t x, uint32_t frac, int ndigits)
     return static_cast<int>(ptr - str);
 }
 
+/* ---- Decimal parsing: qv_atox with one scan for both signs after the white space, its fraction
+ * word from a reciprocal estimate and a remainder correction; every other text read again by
+ * the general reader (parse_any, parse_digits) ---- */
+
+namespace parse {
+
+using namespace qv::impl;
+
+/* The white space of the C locale: space, \t, \n, \v, \f, \r. */
+inline bool is_space(char c)
+{
+    return c == ' ' || static_cast<uint32_t>(static_cast<unsigned char>(c) - '\t') < 5u;
+}
+
+/* The digit's value, or 10 or more for any other character. */
+inline uint32_t digit_value(char c)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(c)) - static_cast<uint32_t>('0');
+}
+
+/* The failure exit: sets errno and returns the failure value. */
+inline int32_t fail_errno(int err, int32_t result)
+{
+    errno = err;
+    return result;
+}
+
+/* g = floor(A 2^(frac+1) / 10^9) for one word A < 10^9 of nine decimals, from the reciprocal
+ * R = floor(2^62 / 10^9) = 2^32 + 316718722: A R / 2^(61 - frac) lies below the exact quotient
+ * by at most A / 2^(61 - frac) < 1 (A < 2^30), so its floor q is g or g - 1, and the remainder
+ * A 2^(frac+1) - q 10^9, below 2 * 10^9 and so exact in 32 bits, tells which. */
+inline uint32_t word_bits(uint32_t a, uint32_t frac)
+{
+    constexpr uint32_t kRecipLow = 316718722u;
+    static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
+    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow + (static_cast<uint64_t>(a) << 32);
+    uint32_t g = static_cast<uint32_t>(t >> (61 - frac));
+    if (((a << frac) << 1) - g * 1000000000u >= 1000000000u)
+        ++g;
+    return g;
+}
+
+/* A null text (EINVAL) or a count above 31 (EDOM): nothing is read, *end is the text. */
+inline int32_t fail_arguments(const char *str, char **end)
+{
+    if (end)
+        *end = const_cast<char *>(str);
+    return fail_errno(str ? EDOM : EINVAL, 0);
+}
+
+/* M = ip 2^frac + floor((g + 1) / 2) with the sign, or the saturated value and ERANGE when M
+ * exceeds 2^31 - 1 (2^31 for a negative value). */
+inline int32_t signed_result(uint32_t ip, uint32_t g, uint32_t frac, bool neg)
+{
+    const uint32_t h = (g >> 1) + (g & 1u); /* at most 2^frac */
+    const uint32_t lim = 0x7FFFFFFFu + (neg ? 1u : 0u);
+    uint32_t m;
+    /* ip << frac loses no bit below the limit's shift; the sum's carry (a sum of 2^32, which
+     * wraps to 0) and a sum above the limit are the two overflows left */
+    if (ip <= (lim >> frac) && !__builtin_add_overflow(ip << frac, h, &m) && m <= lim)
+        return static_cast<int32_t>(neg ? 0u - m : m);
+    return fail_errno(ERANGE, neg ? INT32_MIN : INT32_MAX);
+}
+
+/* ceil(n / 9) = floor((n + 8) / 9) for the decimal count 1 <= n <= K = frac + 1 <= 32, as
+ * (n + 8) * 57 >> 9: 57 / 512 = 1/9 + 1/4608, so for m = n + 8 = 9q + r (r <= 8) the product is
+ * q + r/9 + m/4608 with r/9 + m/4608 < 8/9 + 512/4608 = 1 for every m below 512: its floor
+ * is q. No division: ARMv5TE has no divide instruction and would call a helper. */
+constexpr uint32_t words_of_nine(uint32_t n)
+{
+    return ((n + 8u) * 57u) >> 9;
+}
+
+constexpr bool words_of_nine_exact()
+{
+    for (uint32_t n = 1; n <= 32; ++n)
+        if (words_of_nine(n) != (n + 8u) / 9u)
+            return false;
+    return true;
+}
+static_assert(words_of_nine_exact());
+
+/* Any text: the len digits from d0 (a "." at dot is stepped over, dot may be null), the point
+ * before digit index `point` (the exponent applied; -64 <= point <= len + 64). Digits outside
+ * 0..len-1 are zeros. */
+inline int32_t parse_digits(const char *d0, const char *dot, std::ptrdiff_t len,
+                                       std::ptrdiff_t point, uint32_t frac, bool neg)
+{
+    /* One pointer walks the digits in order, stepping over the "." (which may come first). */
+    const char *p = d0 == dot ? d0 + 1 : d0;
+    std::ptrdiff_t i = 0; /* index of the digit at p */
+    uint32_t ip = 0, g = 0;
+    const std::ptrdiff_t iend = point < len ? point : len;
+    for (; i < iend; ++i) {
+        if (ip > 214748364u)
+            goto too_large; /* ip * 10 > 2^31: too large at any frac */
+        ip = ip * 10u + digit_value(*p);
+        if (++p == dot)
+            ++p;
+    }
+    for (; i < point && ip != 0; ++i) { /* zeros behind the text's digits */
+        if (ip > 214748364u)
+            goto too_large;
+        ip *= 10u;
+    }
+    {
+        /* Decimal j of F is digit point + j; those below 0 are zeros, and p stands at digit
+         * max(point, 0) (or beyond the digits, where jend <= j). */
+        const std::ptrdiff_t K = static_cast<std::ptrdiff_t>(frac) + 1;
+        const std::ptrdiff_t jend = K < len - point ? K : len - point;
+        std::ptrdiff_t j = point < 0 ? -point : 0;
+        if (jend > j) {
+            /* The decimals in reach as nw words of 9, the last one padded with zeros; words
+             * wholly before decimal j (leading zeros) stay 0. */
+            const uint32_t nw = words_of_nine(static_cast<uint32_t>(jend));
+            uint32_t w[4] = {0, 0, 0, 0};
+            for (uint32_t k = 0; k < nw; ++k) {
+                const std::ptrdiff_t wend = static_cast<std::ptrdiff_t>(9 * (k + 1));
+                const std::ptrdiff_t stop = jend < wend ? jend : wend;
+                uint32_t acc = 0;
+                for (; j < stop; ++j) {
+                    acc = acc * 10u + digit_value(*p);
+                    if (++p == dot)
+                        ++p;
+                }
+                w[k] = acc;
+            }
+            w[nw - 1] *= qv_pow10_tab[9 * nw - static_cast<uint32_t>(jend)];
+            if (nw == 1) {
+                g = word_bits(w[0], frac);
+            } else {
+                /* The binary digits of F one at a time: double the words in base 10^9, the
+                 * carry out of w[0] is the next bit. */
+                for (uint32_t b = 0; b <= frac; ++b) {
+                    uint32_t c = 0;
+                    for (uint32_t k = 4; k-- > 0;) { /* words past nw are 0 */
+                        const uint32_t v = (w[k] << 1) + c; /* below 2 * 10^9 + 1 */
+                        c = v >= 1000000000u ? 1u : 0u;
+                        w[k] = v - (c ? 1000000000u : 0u);
+                    }
+                    g = (g << 1) | c;
+                }
+            }
+        }
+    }
+    return signed_result(ip, g, frac, neg);
+too_large:
+    return signed_result(~0u, 0, frac, neg);
+}
+
+/* Any text that qv_atox's one scan does not value (an exponent, more than nine digits on a side
+ * of the point, no digit), read again from the start; qv_atox below says how. */
+inline int32_t parse_any(const char *str, char **end, uint32_t frac)
+{
+    const char *s = str;
+    while (is_space(*s))
+        ++s;
+    const bool neg = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+
+    /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
+     * wraps, and such texts go to parse_digits. */
+    const char *const d0 = s;
+    uint32_t ip = 0;
+    for (uint32_t d; (d = digit_value(*s)) < 10; ++s)
+        ip = ip * 10u + d;
+    const std::ptrdiff_t nint = s - d0;
+    const char *dot = nullptr; /* the "." between integer and fraction digits, if any */
+    std::ptrdiff_t nfrac = 0;
+    uint32_t a0 = 0;
+    if (*s == '.') {
+        dot = s++;
+        const char *const f0 = s;
+        for (uint32_t d; (d = digit_value(*s)) < 10; ++s)
+            a0 = a0 * 10u + d;
+        nfrac = s - f0;
+    }
+    const std::ptrdiff_t len = nint + nfrac;
+    if (len == 0) {
+        if (end)
+            *end = const_cast<char *>(str);
+        return fail_errno(EINVAL, 0);
+    }
+    if ((*s | 0x20) == 'e') {
+        const char *t = s + 1;
+        const bool eneg = *t == '-';
+        if (*t == '-' || *t == '+')
+            ++t;
+        if (digit_value(*t) < 10) {
+            uint64_t e = 0;
+            for (uint32_t d; (d = digit_value(*t)) < 10; ++t)
+                if (e < (uint64_t{1} << 59))
+                    e = e * 10u + d;
+            if (end)
+                *end = const_cast<char *>(t);
+            const int64_t p = eneg ? static_cast<int64_t>(nint) - static_cast<int64_t>(e)
+                                   : static_cast<int64_t>(nint) + static_cast<int64_t>(e);
+            const std::ptrdiff_t point = p < -64                              ? -64
+                                    : p > static_cast<int64_t>(len) + 64 ? len + 64
+                                                                         : static_cast<std::ptrdiff_t>(p);
+            return parse_digits(d0, dot, len, point, frac, neg);
+        }
+    }
+    if (end)
+        *end = const_cast<char *>(s);
+    if (nint <= 9 && nfrac <= 9)
+        return signed_result(ip, word_bits(a0 * qv_pow10_tab[static_cast<std::size_t>(9 - nfrac)], frac), frac, neg);
+    return parse_digits(d0, dot, len, nint, frac, neg);
+}
+
+/* Entry k is 10^(10 - k) for 1 <= k <= 10, the scale of a word of k - 1 decimals to nine
+ * (entry 0 is unused), indexed by the distance from the "." to the end of its digits. */
+constexpr std::array<uint32_t, 11> make_pow10_from9()
+{
+    std::array<uint32_t, 11> t{};
+    for (uint32_t k = 1; k <= 10; ++k)
+        t[k] = qv_pow10_tab[10 - k];
+    return t;
+}
+constexpr std::array<uint32_t, 11> pow10_from9 = make_pow10_from9();
+static_assert(pow10_from9[1] == 1000000000u && pow10_from9[10] == 1u);
+
+
+/* The value is v = ip + F with the integer part ip and the fraction F < 1, and the result is
+ * M = round(v 2^frac), half up on the magnitude (the sign is applied last, so ties go away from
+ * zero). With g = floor(F 2^(frac+1)), M = ip 2^frac + floor((g + 1) / 2): ip 2^(frac+1) is even,
+ * and floor((y + 1) / 2) depends on y only through floor(y).
+ *
+ * Only the first K = frac + 1 decimals of F can change g. Let T be F truncated to K decimals,
+ * T = t / 10^K. Then T 2^K = t / 5^K, and F 2^K < (t + 1) / 5^K; no whole number lies in
+ * between, as it would be a multiple of 1/5^K above t / 5^K. So later digits never matter, not
+ * even to tell a tie (the midpoints (2m + 1) 2^-(frac+1) have exactly frac + 1 decimals).
+ * The K decimals are read as words of 9 decimals, F = A0 / 10^9 + A1 / 10^18 + ..., and g comes
+ * from one reciprocal product when there is one word (word_bits, and its copy below), else from
+ * doubling the words frac + 1 times (parse_digits). No division anywhere.
+ *
+ * The common text, no exponent and at most 9 digits on either side of the point, is valued
+ * during the one scan, in registers the callee may use freely (no frame). Any other is read
+ * again by parse_any and goes to parse_digits, where the exponent moves the point within the digits. Beyond
+ * the digits of the text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L
+ * digits in all) without changing the result: below -32 every decimal in reach is 0, and above
+ * L + 10 a nonzero digit makes ip at least 10^10. The exponent is read in 64 bits and stops
+ * growing at 2^59, beyond the length of any text. */
+inline int32_t atox(const char *str, char **end, uint32_t frac)
+{
+    /* two compares and branches, not a combined condition */
+    if (frac >= 32) [[unlikely]]
+        return fail_arguments(str, end);
+    if (!str) [[unlikely]]
+        return fail_arguments(str, end);
+    const char *s = str;
+    /* a character above ' ' is no space: one compare for the usual first character */
+    if (static_cast<unsigned char>(*s) <= ' ')
+        while (is_space(*s))
+            ++s;
+    const char sign = *s; /* tested at the end: no boolean is formed */
+    if (sign == '-' || sign == '+')
+        ++s;
+
+    /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
+     * wraps, and such texts are read again by parse_any. The empty asm hides the value of ten
+     * from the optimiser, so that acc * ten + d stays one multiply-accumulate: written as two
+     * shift-adds it costs an instruction more per digit. */
+    uint32_t ten = 10;
+    asm("" : "+r"(ten));
+    const char *const d0 = s;
+    uint32_t ip = 0, d;
+    while ((d = digit_value(*s)) < 10) {
+        ip = ip * ten + d;
+        ++s;
+    }
+    /* k = 1 + the count of fraction digits, the index of pow10_from9; both counts at the
+     * pointers' width, so that no text length wraps below the limits tested */
+    const std::size_t nint = static_cast<std::size_t>(s - d0);
+    if (nint > 9) [[unlikely]]
+        return parse_any(str, end, frac);
+    uint32_t a0 = 0;
+    std::size_t k = 1;
+    if (d == static_cast<uint32_t>('.' - '0')) {
+        const char *const dot = s++;
+        while ((d = digit_value(*s)) < 10) {
+            a0 = a0 * ten + d;
+            ++s;
+        }
+        k = static_cast<std::size_t>(s - dot);
+        if (k > 10 || (k == 1 && nint == 0)) [[unlikely]]
+            return parse_any(str, end, frac); /* above nine fraction digits, or no digit */
+    } else if (nint == 0) [[unlikely]] {
+        return parse_any(str, end, frac); /* no digit */
+    }
+    /* d is *s less '0': 'E' and 'e' are the two characters with (d | 0x20) == 'e' - '0' */
+    if ((d | 0x20) == static_cast<uint32_t>('e' - '0')) [[unlikely]]
+        return parse_any(str, end, frac);
+    if (end)
+        *end = const_cast<char *>(s);
+
+    /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(10 - k) < 10^9, from the reciprocal
+     * R = floor(2^62 / 10^9) = 2^32 + 316718722: A R / 2^30 lies below A 2^32 / 10^9 by less
+     * than A / 2^30 < 1, so its floor (below 2^32) is q or q - 1, and the remainder
+     * A 2^32 - q 10^9, below 2 * 10^9, tells which; modulo 2^32 it is 0 - q 10^9. Then
+     * g = floor(A 2^(frac+1) / 10^9) = q >> (31 - frac): a floor of a floor is the floor of
+     * the quotient, and a constant 64-bit shift (two instructions) replaces one by frac. */
+    constexpr uint32_t kRecipLow = 316718722u;
+    static_assert((uint64_t{1} << 62) / 1000000000u == (uint64_t{1} << 32) + kRecipLow);
+    const uint32_t a = a0 * pow10_from9[k];
+    /* A R = A kRecipLow + A 2^32: the second term only adds A to the high word */
+    const uint64_t t = static_cast<uint64_t>(a) * kRecipLow;
+    uint32_t q = qv_shr64_low(static_cast<uint32_t>(t >> 32) + a, static_cast<uint32_t>(t), 30);
+    if (0u - q * 1000000000u >= 1000000000u)
+        ++q;
+    const uint32_t g = q >> (31 - frac);
+
+    /* M = ip 2^frac + ceil(g / 2), ceil(g / 2) = g - floor(g / 2) <= 2^frac. Below
+     * ip < 2^(31 - frac), ip 2^frac <= 2^31 - 2^frac and M <= 2^31 without a wrap, too large
+     * only at 2^31 for a positive value. Every other ip, and an M too large, go to
+     * signed_result, which saturates, or finds -2^31 exactly. */
+    const uint32_t m = (ip << frac) + (g - (g >> 1));
+    if ((ip >> (31 - frac)) != 0) [[unlikely]]
+        return signed_result(ip, g, frac, sign == '-');
+    if (sign == '-')
+        return static_cast<int32_t>(0u - m);
+    if (static_cast<int32_t>(m) < 0) [[unlikely]]
+        return signed_result(ip, g, frac, false);
+    return static_cast<int32_t>(m);
+}
+
+} // namespace parse
+
+using parse::atox;
+
 /* ---- Fixed-notation text: qv_xtoa_fixed rounding its truncated decimals afterwards ---- */
 
 inline int einval()

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -236,6 +237,151 @@ TEST(SameBits, NormalisedText)
                 one(r & 1 ? rng.spread32() : rng.nexti32(), frac, nd);
         }
     }
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* qv_atox against its previous form: the same result, the same end pointer and the same errno
+ * (both start from a sentinel) for every text, with an end pointer and without. */
+class SameParse {
+public:
+    explicit SameParse(FirstMismatch &miss) : miss_(miss) {}
+    void operator()(const char *text, uint32_t frac) const
+    {
+        char *eg = nullptr, *ew = nullptr;
+        errno = qvtest::kErrnoSentinel;
+        const int32_t got = qv_atox(text, &eg, frac);
+        const int errg = errno;
+        errno = qvtest::kErrnoSentinel;
+        const int32_t want = previous::atox(text, &ew, frac);
+        const int errw = errno;
+        errno = qvtest::kErrnoSentinel;
+        const int32_t bare = qv_atox(text, nullptr, frac);
+        const int errb = errno;
+        if (got != want || eg != ew || errg != errw || bare != want || errb != errw) {
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          " @%u: got %d end +%td errno %d (%d without end, errno %d), want %d "
+                          "end +%td errno %d",
+                          static_cast<unsigned>(frac), got, eg - text, errg, bare, errb, want,
+                          ew - text, errw);
+            std::string msg = "\"";
+            msg += text;
+            msg += '"';
+            msg += what;
+            miss_.report(msg);
+        }
+    }
+
+private:
+    FirstMismatch &miss_;
+};
+
+/* The texts the writers give every word: qv_xtoa_fixed at the least places that read back and
+ * at 9, qv_xtoa_short, qv_xtoa with 6 digits, written at counts 0, 16 and 31 and read at the
+ * count written (and the 9-place text at 31 and 0 as well, where it saturates or loses its
+ * fraction). Every word with QV_SWEEP=full (offline), a stride of them and the words at both
+ * ends in the test command. */
+TEST(SameBits, ParsingWrittenTexts)
+{
+    FirstMismatch miss;
+    const SameParse same(miss);
+    auto body = [&](uint64_t w) {
+        const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(w));
+        char buf[QV_XTOA_FIXED_BUFSIZE(12)];
+        for (const uint32_t f : {0u, 16u, 31u}) {
+            qv_xtoa_fixed(buf, x, f, qv_fracdig_tab[f]);
+            same(buf, f);
+            qv_xtoa_fixed(buf, x, f, 9);
+            same(buf, f);
+            same(buf, 31u - f);
+            qv_xtoa_short(buf, x, f);
+            same(buf, f);
+            qv_xtoa(buf, x, f, 6);
+            same(buf, f);
+        }
+    };
+    sweep_range(0, kWords, full_sweep() ? 1 : 0x4001u, miss, body);
+    for (uint64_t w = 0; w <= 0x100u; ++w) {
+        body(w);
+        body(kWords - w);
+        body(0x80000000u + w);
+        body(0x7FFFFFFFu - w);
+    }
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* Every fraction word of nine decimals, "0.ddddddddd" and "-1.ddddddddd", read at counts 31 and
+ * 16, and with fewer decimals (the word's leading digits) at 31: the one-word quotient over all
+ * its arguments (a stride in the test command). */
+TEST(SameBits, ParsingFractionWords)
+{
+    FirstMismatch miss;
+    const SameParse same(miss);
+    auto body = [&](uint64_t a) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0.%09u", static_cast<unsigned>(a));
+        same(buf, 31);
+        same(buf, 16);
+        buf[3 + a % 9] = '\0'; /* 1 to 9 decimals */
+        same(buf, 31);
+        std::snprintf(buf, sizeof buf, "-1.%09u", static_cast<unsigned>(a));
+        same(buf, 30);
+        same(buf, 16);
+    };
+    sweep_range(0, 1000000000u, full_sweep() ? 1 : 0x3FFFu, miss, body);
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* Texts around the written ones: every cut of the text, digits added to either side (ten and
+ * more on a side leave the one scan), leading zeros, white space, signs, a bare point, exponents
+ * (well formed, cut and huge) and junk behind, each read at counts 0, 1, 16, 30 and 31: words of
+ * every bit length (2^9 in the test command, 2^20 offline) and the extreme words. */
+TEST(SameBits, ParsingMutatedTexts)
+{
+    FirstMismatch miss;
+    const SameParse same(miss);
+    static const char *const kPrefix[] = {"", " ", "\t\n\v\f\r ", "+", "-", "--", "+-", "-+", " -",
+                                          "0", "000000000", "-0", ".", "x", "\xb0"};
+    static const char *const kSuffix[] = {"", "0", "5", "123456789", "0000000000", "e", "E", "e+",
+                                          "e-", "e5", "E-3", "e+12", "e-40", "e99999999999999999999",
+                                          "e-99999999999999999999", "e0x", "x", ".", ". 1", " 1",
+                                          "-", "\xb9"};
+    auto texts = [&](const std::string &t) {
+        /* t's integer digits and its point, if any, split off the sign */
+        const size_t sign = t[0] == '-' ? 1 : 0;
+        const size_t dot = t.find('.');
+        for (uint32_t f : {0u, 1u, 16u, 30u, 31u}) {
+            for (size_t i = 0; i <= t.size(); ++i)
+                same(t.substr(0, i).c_str(), f);
+            for (const char *pre : kPrefix)
+                for (const char *suf : kSuffix)
+                    same((pre + t.substr(sign) + suf).c_str(), f);
+            const std::string body = t.substr(sign);
+            same((t.substr(0, sign) + "0000" + body).c_str(), f);
+            if (dot != std::string::npos) {
+                same((t.substr(0, dot) + t.substr(dot + 1)).c_str(), f);   /* no point */
+                same((t.substr(0, sign) + t.substr(dot)).c_str(), f);      /* no integer digit */
+                same((t.substr(0, dot + 1)).c_str(), f);                  /* no decimal */
+                same((t.substr(0, dot) + "1234567" + t.substr(dot)).c_str(), f);
+            }
+        }
+    };
+    auto word = [&](int32_t x) {
+        char buf[QV_XTOA_FIXED_BUFSIZE(12)];
+        for (const uint32_t f : {0u, 16u, 31u}) {
+            qv_xtoa_fixed(buf, x, f, 9);
+            texts(buf);
+            qv_xtoa_short(buf, x, f);
+            texts(buf);
+        }
+    };
+    for (const int32_t x : {0, 1, -1, 2, INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1})
+        word(x);
+    const uint64_t randoms = full_sweep() ? uint64_t{1} << 20 : uint64_t{1} << 9;
+    sweep_range(0, randoms, 1, miss, [&](uint64_t r) {
+        qvtest::Rng rng{0xa70c0000u + r};
+        word(r & 1 ? rng.spread32() : rng.nexti32());
+    });
     EXPECT_FALSE(miss.found()) << miss.text();
 }
 

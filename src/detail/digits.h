@@ -46,10 +46,10 @@ inline constexpr std::array<std::uint32_t, 11> qv_pow10_tab = qv::impl::make_pow
 inline constexpr std::array<std::uint8_t, 32> qv_fracdig_tab = qv::impl::make_fracdig_tab();
 
 namespace qv::impl {
-/* The run-time copies of the tables above (see pick_table() in common.h), hidden also where
- * only declared, so that every use is addressed relative to the program counter. */
+/* The run-time copy of qv_pow10_tab (see pick_table() in common.h), hidden also where only
+ * declared, so that every use is addressed relative to the program counter. (qv_fracdig_tab is
+ * read at run time through qv_xtoa's own table object.) */
 [[gnu::visibility("hidden")]] extern decltype(qv_pow10_tab) pow10_tab_rt;
-[[gnu::visibility("hidden")]] extern decltype(qv_fracdig_tab) fracdig_tab_rt;
 } // namespace qv::impl
 
 static_assert(qv_pow10_tab[10] == 1410065408u && qv_pow10_tab[9] == 1000000000u);

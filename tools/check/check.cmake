@@ -21,7 +21,6 @@ add_test(NAME xtoa_short_sample COMMAND xtoa_short_check 0 1 2 3 4 5 6 7 8 9 10 
   17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 --stride 65521 -j 2)
 
 # The references of the every-input engine on a sample, for check_reference.py (mpmath).
-add_executable(qvcalc_refdump ${check_dir}/qvcalc_refdump.cpp ${check_dir}/../qvcalc/qvcalc_exhaustive.cpp
-  ${check_dir}/../qvcalc/files.cpp)
+add_executable(qvcalc_refdump ${check_dir}/qvcalc_refdump.cpp)
 target_include_directories(qvcalc_refdump PRIVATE ${check_dir}/../qvcalc ${QUORVEL_COMMON_INCLUDES})
-target_link_libraries(qvcalc_refdump PRIVATE quorvel Threads::Threads)
+target_link_libraries(qvcalc_refdump PRIVATE qvcalc_engine quorvel Threads::Threads)

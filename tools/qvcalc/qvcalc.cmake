@@ -3,11 +3,22 @@
 # Split by what it does (qvcalc.h lists the parts); the functions come from catalogue.def.
 # Included from tools/CMakeLists.txt, so that the program is build/tools/qvcalc.
 set(qvcalc_dir ${CMAKE_CURRENT_LIST_DIR})
-add_executable(qvcalc ${qvcalc_dir}/qvcalc_main.cpp ${qvcalc_dir}/qvcalc_functions.cpp ${qvcalc_dir}/qvcalc_sweep.cpp
-  ${qvcalc_dir}/qvcalc_svg.cpp ${qvcalc_dir}/qvcalc_every.cpp ${qvcalc_dir}/qvcalc_exhaustive.cpp ${qvcalc_dir}/formula.cpp ${qvcalc_dir}/files.cpp
+# The parts that other programs share, compiled once for all of them: the every-input engine
+# with its files (also in test_accuracy and qvcalc_refdump), and the formulas with the function
+# table (also in qvcalc_formula_test). They use only the public header, so they build the same
+# whether the program links the shared object or the archive.
+add_library(qvcalc_engine OBJECT ${qvcalc_dir}/qvcalc_exhaustive.cpp ${qvcalc_dir}/files.cpp)
+add_library(qvcalc_formulas OBJECT ${qvcalc_dir}/formula.cpp ${qvcalc_dir}/qvcalc_functions.cpp)
+foreach(part qvcalc_engine qvcalc_formulas)
+  target_include_directories(${part} PUBLIC ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDES}
+    PRIVATE ${QUORVEL_BUILD_INCLUDES})
+endforeach()
+target_link_libraries(qvcalc_engine PUBLIC Threads::Threads)
+add_executable(qvcalc ${qvcalc_dir}/qvcalc_main.cpp ${qvcalc_dir}/qvcalc_sweep.cpp
+  ${qvcalc_dir}/qvcalc_svg.cpp ${qvcalc_dir}/qvcalc_every.cpp
   ${qvcalc_dir}/heatmap.cpp ${qvcalc_dir}/qvcalc_formula_cli.cpp)
 target_include_directories(qvcalc PRIVATE ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDES})
-target_link_libraries(qvcalc PRIVATE quorvel Threads::Threads)
+target_link_libraries(qvcalc PRIVATE qvcalc_engine qvcalc_formulas quorvel Threads::Threads)
 # The installed program finds the library beside it (bin/../lib), wherever the prefix is moved.
 set_target_properties(qvcalc PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 if(QUORVEL_INSTALL)
@@ -28,9 +39,8 @@ add_test(NAME qvcalc_parse COMMAND qvcalc_parse_test)
 
 # Formulas: the parser's precedence and error positions, hand-computed results, wraps and domain
 # errors at their step, the float side, the fast path against the stepwise evaluation.
-add_executable(qvcalc_formula_test ${qvcalc_dir}/formula_test.cpp ${qvcalc_dir}/formula.cpp
-  ${qvcalc_dir}/qvcalc_functions.cpp)
-target_link_libraries(qvcalc_formula_test PRIVATE quorvel GTest::gtest GTest::gtest_main)
+add_executable(qvcalc_formula_test ${qvcalc_dir}/formula_test.cpp)
+target_link_libraries(qvcalc_formula_test PRIVATE qvcalc_formulas quorvel GTest::gtest GTest::gtest_main)
 target_include_directories(qvcalc_formula_test PRIVATE ${qvcalc_dir} ${QUORVEL_COMMON_INCLUDES})
 add_test(NAME qvcalc_formula COMMAND qvcalc_formula_test)
 
@@ -38,15 +48,25 @@ add_test(NAME qvcalc_formula COMMAND qvcalc_formula_test)
 # run_case.cmake, under the cross-compiling emulator when there is one.
 #   qvcalc_case(NAME RC ARGS arg... [STDOUT regex] [STDERR regex] [FILE path FILE_REGEX regex]
 #               [STDOUT_FILE path] [EMPTY_LAST] [STDIN file] [MIXED] [XMLLINT] [PREPARE text [FILE_KEPT]]
-#               [FILE_LIMIT blocks] [PIPE_CLOSED] [REMOVE dir])   (run_case.cmake says what each does)
+#               [FILE_LIMIT blocks] [PIPE_CLOSED] [REMOVE dir] [SAVED] [SAME_RUN_AS case])
+# (run_case.cmake says what each does). A case that checks other things in the output of a
+# command line another case runs already (a report takes seconds, minutes under an emulator)
+# names that case with SAME_RUN_AS, which must be SAVED: it checks the saved run.
 function(qvcalc_case name rc)
-  cmake_parse_arguments(C "EMPTY_LAST;MIXED;XMLLINT;FILE_KEPT;PIPE_CLOSED"
-    "STDOUT;STDERR;FILE;FILE_REGEX;STDOUT_FILE;STDIN;PREPARE;FILE_LIMIT;REMOVE" "ARGS" ${ARGN})
+  cmake_parse_arguments(C "EMPTY_LAST;MIXED;XMLLINT;FILE_KEPT;PIPE_CLOSED;SAVED"
+    "STDOUT;STDERR;FILE;FILE_REGEX;STDOUT_FILE;STDIN;PREPARE;FILE_LIMIT;REMOVE;SAME_RUN_AS" "ARGS"
+    ${ARGN})
   string(JOIN "|" args ${C_ARGS})
   string(JOIN "|" emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   set(defs "-DQVCALC=$<TARGET_FILE:qvcalc>" "-DEMULATOR=${emulator}" "-DARGS=${args}" "-DRC=${rc}"
     "-DEMPTY_LAST=${C_EMPTY_LAST}" "-DMIXED=${C_MIXED}" "-DXMLLINT=${C_XMLLINT}" "-DFILE_KEPT=${C_FILE_KEPT}"
     "-DPIPE_CLOSED=${C_PIPE_CLOSED}")
+  # (Before the regexes: one ending in a backslash would join the next item of the list.)
+  if(C_SAVED)
+    list(APPEND defs "-DSAVE=${CMAKE_CURRENT_BINARY_DIR}/run-${name}")
+  elseif(DEFINED C_SAME_RUN_AS)
+    list(APPEND defs "-DRESULT_OF=${CMAKE_CURRENT_BINARY_DIR}/run-${C_SAME_RUN_AS}")
+  endif()
   foreach(key STDOUT STDERR FILE FILE_REGEX STDOUT_FILE STDIN PREPARE FILE_LIMIT REMOVE)
     if(DEFINED C_${key})
       list(APPEND defs "-D${key}=${C_${key}}")
@@ -54,6 +74,11 @@ function(qvcalc_case name rc)
   endforeach()
   add_test(NAME qvcalc.${name}
     COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_case.cmake)
+  if(C_SAVED)
+    set_tests_properties(qvcalc.${name} PROPERTIES FIXTURES_SETUP qvcalc_run_${name})
+  elseif(DEFINED C_SAME_RUN_AS)
+    set_tests_properties(qvcalc.${name} PROPERTIES FIXTURES_REQUIRED qvcalc_run_${C_SAME_RUN_AS})
+  endif()
 endfunction()
 
 set(out ${CMAKE_CURRENT_BINARY_DIR})
@@ -152,7 +177,7 @@ qvcalc_case(float_malformed 2 ARGS ftox 1.5z STDERR "malformed number '1\\.5z'")
 qvcalc_case(double_overflow 2 ARGS dtox 1e999 STDERR "out of range for a double")
 
 # ---- Report mode: a column per count, 0 (integer use) first
-qvcalc_case(report_columns 0 ARGS report
+qvcalc_case(report_columns 0 ARGS report SAVED
   STDOUT "\n\\| function \\| frac 0 \\| frac 8 \\| frac 16 \\| frac 24 \\| frac 30 \\| frac 31 \\|\n.*\n\\| sqrt \\| 1\\.[0-9][0-9] \\| .*\n\\| sqrt \\| 0 \\| \\[1, 2\\^31\\) log \\| [0-9]+ \\|")
 
 # ---- Sweep mode
@@ -261,7 +286,7 @@ qvcalc_case(svg_to_stdout 0 ARGS sweep "x*x" --from 0 --to 2 --points 5 --svg /d
 qvcalc_case(report_svg_dir_created 0 ARGS report --svg-dir ${out}/plots-${CMAKE_CXX_COMPILER_ID}/new
   REMOVE ${out}/plots-${CMAKE_CXX_COMPILER_ID}
   FILE ${out}/plots-${CMAKE_CXX_COMPILER_ID}/new/accuracy-sin-30.svg XMLLINT FILE_REGEX "</svg>\n$")
-qvcalc_case(report_exponent_signed 0 ARGS report STDOUT "\\| div \\| 31 \\| [^\n]*\\|a / b\\\\\\| < 2\\^-1 \\|")
+qvcalc_case(report_exponent_signed 0 ARGS report SAME_RUN_AS report_columns STDOUT "\\| div \\| 31 \\| [^\n]*\\|a / b\\\\\\| < 2\\^-1 \\|")
 qvcalc_case(report_closed_pipe 1 ARGS report PIPE_CLOSED STDERR "cannot write the standard output")
 # The cache: one header row, rows that end in "end"; a cut row is no row, a cache that cannot be
 # read or written is an error before minutes of work; a hostile row of 300-digit values prints whole.

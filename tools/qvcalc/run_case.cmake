@@ -15,6 +15,9 @@
 #   FILE_LIMIT        run under "ulimit -f" of this many 1024-byte blocks (bash)
 #   PIPE_CLOSED       the standard output is a pipe whose reader has gone
 #   REMOVE            a directory removed first (one the run must create)
+#   SAVE              the run's command line, exit status and output are kept in SAVE.*
+#   RESULT_OF         no run: the checks apply to the run kept by a case with SAVE=RESULT_OF,
+#                     which must have had the same command line
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(DEFINED REMOVE)
@@ -43,12 +46,31 @@ if(DEFINED STDOUT_FILE) # standard output to a file, such as /dev/full
   set(out_args OUTPUT_FILE "${STDOUT_FILE}")
   set(out "")
 endif()
-if(EMPTY_LAST) # an empty list element would vanish from ${args}: pass it quoted
+if(DEFINED RESULT_OF)
+  foreach(part args rc out err)
+    if(NOT EXISTS "${RESULT_OF}.${part}")
+      message(FATAL_ERROR "no saved run ${RESULT_OF}.${part}")
+    endif()
+    file(READ "${RESULT_OF}.${part}" saved_${part})
+  endforeach()
+  if(NOT saved_args STREQUAL "${ARGS}")
+    message(FATAL_ERROR "the saved run was qvcalc ${saved_args}, not qvcalc ${ARGS}")
+  endif()
+  set(rc "${saved_rc}")
+  set(out "${saved_out}")
+  set(err "${saved_err}")
+elseif(EMPTY_LAST) # an empty list element would vanish from ${args}: pass it quoted
   execute_process(COMMAND ${emulator} ${QVCALC} ${args} ""
     RESULT_VARIABLE rc ${out_args} ERROR_VARIABLE err ${in_args})
 else()
   execute_process(COMMAND ${emulator} ${QVCALC} ${args}
     RESULT_VARIABLE rc ${out_args} ERROR_VARIABLE err ${in_args})
+endif()
+if(DEFINED SAVE)
+  file(WRITE "${SAVE}.args" "${ARGS}")
+  file(WRITE "${SAVE}.rc" "${rc}")
+  file(WRITE "${SAVE}.out" "${out}")
+  file(WRITE "${SAVE}.err" "${err}")
 endif()
 set(report "qvcalc ${args}\n-- exit ${rc}\n-- stdout:\n${out}-- stderr:\n${err}")
 if(NOT rc STREQUAL RC)
