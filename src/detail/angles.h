@@ -362,8 +362,8 @@ constexpr uint32_t sqrt_word_round(uint32_t w)
 
 /* acos(s / 2^32) for s = 2^32 - z in (2^31, 2^32], from z < 2^31:
  * acos(1 - z) = sqrt(2z) (1 + K(z)) with q = sqrt(2z) with 32 fraction bits (rounded) and K
- * from qv_acos_tab (below 0.048: its 35-bit value fits a word), so the angle with 35 fraction
- * bits is 8 q + h, h = floor(q K 2^32 / 2^32). */
+ * from qv_acos_tab (below 0.048: its value k = K 2^35 fits a word), so the angle with 35
+ * fraction bits is 8 q + h, h = hi(q, k) the product q K with 35 fraction bits. */
 struct AcosUpper {
     uint32_t q, h;
 };
@@ -603,9 +603,11 @@ constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
  * j = floor(p / 8) = c0 + (d >> 3) (j32 or up to two less), W' = 2 hi(j, y2) lies within
  * W - 4.64 .. W + 6.69, so a = hi(j, y2) + 2^(k-2) (plus at most 1, see below) puts
  * W / 2 + 2^(k-2) within a - 4.35 .. a + 2.32: r = (a + 3) >> (k - 1) is exact when a - 5 gives
- * the same quotient, that is unless a multiple of 2^(k-1) lies within 8 units of a (at frac 16
- * about one call in 2^10). There, and for n < 40, tan_cot_exact. Results of 2^31 units or more
- * (next to the poles, or tan >= 1 at frac 31) keep the low 32 bits of that rounded value. */
+ * the same quotient, that is unless a multiple of 2^(k-1) lies within 8 units of a (a share of
+ * 2^(4 - k) of the calls). There, and for n < 40, tan_cot_exact: at frac 16 about one
+ * cotangent-path call in 300 for the window and one in 128 for e < 2^-8. Results of 2^31 units
+ * or more (next to the poles, or tan >= 1 at frac 31) keep the low 32 bits of that rounded
+ * value. */
 constexpr int32_t tanx(int32_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
