@@ -69,6 +69,9 @@ using AtanRow = std::array<std::uint32_t, 6>;
 struct AtanTables {
     std::array<AtanRow, 32> rows;
     std::array<std::uint8_t, 256> recip;
+    /* the rows of qv_cot_tab: so the tangent's cotangent path addresses its row and its
+     * reciprocal estimate from one base */
+    std::array<std::array<std::uint32_t, 5>, 17> cot;
 };
 
 constexpr AtanTables make_atan_tables()
@@ -81,6 +84,7 @@ constexpr AtanTables make_atan_tables()
                      r[2], r[3], r[4]};
     }
     t.recip = qv_recip_tab;
+    t.cot = qv_cot_tab;
     return t;
 }
 
@@ -91,7 +95,6 @@ inline constexpr AtanTables atan_tables = make_atan_tables();
 [[gnu::visibility("hidden")]] extern const AtanTables atan_tables_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_asin_tab) asin_tab_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_tan_tab) tan_tab_rt;
-[[gnu::visibility("hidden")]] extern decltype(qv_cot_tab) cot_tab_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_acos_tab) acos_tab_rt;
 } // namespace qv::impl
 
@@ -386,7 +389,7 @@ constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
     }
     case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(QV_TABLE(qv_asin_tab, asin_tab_rt)[row % 33u], h);
     case 2: return seg_poly35<4, kTanE1, kTanSh, true>(QV_TABLE(qv_tan_tab, tan_tab_rt)[row & 31u], h);
-    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[row % 17u], h);
+    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(atan_tables, atan_tables_rt).cot[row % 17u], h);
     case 4: return seg_poly35<3, kAcosE1, kAcosSh, true>(QV_TABLE(qv_acos_tab, acos_tab_rt)[row & 15u], h);
     default: return 0;
     }
@@ -543,11 +546,16 @@ constexpr int32_t acosx(int32_t x, uint32_t frac)
  * T = round(2^64 / c') for c' = c or c + 1 (the rounded word of the tangent's cotangent path;
  * 2^33 - 1 for c' = 2^31), 4 y2 - T lies in [-2, 21] for every c (TEST(AngleKernels,
  * ShortReciprocal)). */
-constexpr uint32_t recip_short(uint32_t c)
+constexpr uint32_t recip_short(const AtanTables *tab, uint32_t c)
 {
-    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_local)[(c >> 23) - 256u] + 256u;
+    const uint32_t y0 = tab->recip[(c >> 23) - 256u] + 256u;
     const uint32_t y1 = (y0 << 23) - hi(c, (y0 * y0) << 14);
     return 2u * y1 - hi(c, hi(y1, y1) << 2);
+}
+
+constexpr uint32_t recip_short(uint32_t c)
+{
+    return recip_short(&QV_TABLE(atan_tables, atan_tables_rt), c);
 }
 
 /* The cotangent path of tanx below in full: tan(w pi/2) = J(e) / e for e = 1 - w in (0, 1/2]
@@ -562,7 +570,7 @@ constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
 {
     e += (e == 0); /* the pole itself (never reached by a representable angle) */
     const uint32_t j32 = static_cast<uint32_t>(
-        (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[static_cast<std::size_t>(e >> 58)],
+        (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(atan_tables, atan_tables_rt).cot[static_cast<std::size_t>(e >> 58)],
                                               static_cast<uint32_t>(e >> 26)) +
          4) >> 3);
     const uint32_t z = clz64(e);
@@ -631,11 +639,15 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
         bool exact = zf > 24;
         r = 0;
         if (!exact) [[likely]] {
-            const auto &row = QV_TABLE(qv_cot_tab, cot_tab_rt)[eh >> 26];
+            const AtanTables *tab = atan_tables_ptr(); /* one base for the row and the estimate */
+            const std::array<uint32_t, 5> *rowp = &tab->cot[eh >> 26];
+            if (!std::is_constant_evaluated())
+                asm("" : "+r"(rowp));
+            const auto &row = *rowp;
             const uint32_t j =
                 row[0] + static_cast<uint32_t>(seg_horner<4, kCotE1, kCotSh>(row, (eh << 6) | (el >> 26)) >> 3);
             const uint32_t ch = (eh << z) | (el >> (32 - z)); /* 1 <= z <= 24 */
-            const uint32_t y2 = recip_short(ch);
+            const uint32_t y2 = recip_short(tab, ch);
             /* 2^(k-2) added in the high word of the product; ch in its low word (any word would
              * do: it lifts a by at most 1, which the window allows) spares a register clear */
             const uint32_t a = static_cast<uint32_t>(
