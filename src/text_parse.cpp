@@ -267,12 +267,14 @@ template <bool Neg>
     return static_cast<int32_t>(m);
 }
 
-/* The common text from its first digit at s, behind the "-" when Neg: no exponent and at most
- * nine digits on either side of the point, valued during the one scan. Any other goes to
- * parse_any with the whole text. One copy per sign, so that the sign costs no test here; both
- * are inlined into qv_atox, which keeps its registers without a call. */
+/* The common text of str from its first digit at s (behind the white space and the sign, "-"
+ * when Neg): no exponent and at most nine digits on either side of the point, valued during the
+ * one scan. Any other goes to parse_any with the whole text. One copy per sign, so that the
+ * sign costs no test here; both are inlined into qv_atox, which keeps its registers without a
+ * call. */
 template <bool Neg>
-[[gnu::always_inline]] inline int32_t scan(const char *s, char **end, uint32_t frac)
+[[gnu::always_inline]] inline int32_t scan(const char *str, const char *s, char **end,
+                                           uint32_t frac)
 {
     /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
      * wraps, and such texts are read again by parse_any. The empty asm hides the value of ten
@@ -282,13 +284,13 @@ template <bool Neg>
      * value beside it. */
     uint32_t ten = 10;
     asm("" : "+r"(ten));
-    const char *const str = s - (Neg ? 1 : 0); /* the text, for parse_any */
+    const char *const d0 = s;
     uint32_t ip = digit_value(*s), d; /* the first digit, tested by the caller */
     while ((d = digit_value(*++s)) < 10)
         ip = ip * ten + d;
     asm("" : "+r"(s));
     /* the counts at the pointers' width, so that no text length wraps below the limits tested */
-    if (static_cast<std::size_t>(s - str) > (Neg ? 10u : 9u)) [[unlikely]]
+    if (static_cast<std::size_t>(s - d0) > 9) [[unlikely]]
         return parse_any(str, end, frac);
     const uint32_t sh = 31 - frac;
     if (d != static_cast<uint32_t>('.' - '0')) {
@@ -350,9 +352,9 @@ extern "C" {
  * from one reciprocal product when there is one word (word_bits, and scan above), else from
  * doubling the words frac + 1 times (parse_digits). No division anywhere.
  *
- * The common text, a digit or a "-" and a digit first, no exponent and at most 9 digits on
- * either side of the point, is valued during the one scan (scan). Any other (white space, a "+",
- * no integer digit, more digits, an exponent) is read again by parse_any and goes to
+ * The common text, no exponent and at most 9 digits on either side of the point with at least
+ * one before it, is valued during the one scan (scan). Any other (no integer digit, a point
+ * with no digit behind, more digits, an exponent) is read again by parse_any and goes to
  * parse_digits, where the exponent moves the point within the digits. Beyond the digits of the
  * text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L digits in all)
  * without changing the result: below -32 every decimal in reach is 0, and above L + 10 a nonzero
@@ -365,15 +367,21 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
         return fail_arguments(str, end);
     if (!str) [[unlikely]]
         return fail_arguments(str, end);
-    uint32_t d = digit_value(*str);
-    if (d < 10) [[likely]]
-        return scan<false>(str, end, frac);
-    if (d == static_cast<uint32_t>('-' - '0')) {
-        d = digit_value(str[1]);
-        if (d < 10)
-            return scan<true>(str + 1, end, frac);
+    /* a digit first: no test of white space or sign */
+    const char *s = str;
+    bool neg = false;
+    if (digit_value(*s) >= 10) {
+        /* a character above ' ' is no space: one compare for a sign */
+        if (static_cast<unsigned char>(*s) <= ' ')
+            while (is_space(*s))
+                ++s;
+        neg = *s == '-';
+        if (neg || *s == '+')
+            ++s;
+        if (digit_value(*s) >= 10) [[unlikely]]
+            return parse_any(str, end, frac);
     }
-    return parse_any(str, end, frac);
+    return neg ? scan<true>(str, s, end, frac) : scan<false>(str, s, end, frac);
 }
 
 } // extern "C"
