@@ -323,6 +323,178 @@ inline uint32_t round35(uint64_t v, uint32_t frac)
     return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
 }
 
+/* ---- Inverse sine and cosine, tangent: rounded with round35 from 64-bit angles, the root of
+ * acos and the tangent's reciprocal from the general kernels ---- */
+
+namespace angles {
+
+template <std::size_t N, int E1, int SH, bool Zero>
+inline uint64_t seg_poly35(const std::array<uint32_t, N + 1> &c, uint32_t h32)
+{
+    const int32_t u = static_cast<int32_t>(h32 ^ 0x80000000u);
+    uint32_t acc = c[N];
+    for (std::size_t k = N - 1; k >= 1; --k)
+        acc = c[k] + static_cast<uint32_t>(
+                         (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + SH));
+    const int32_t d = static_cast<int32_t>(
+        (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + E1 - 35));
+    const int64_t p = static_cast<int64_t>((static_cast<uint64_t>(c[0]) << 3) | (c[N] & 7u)) + d;
+    return static_cast<uint64_t>(Zero && p < 0 ? 0 : p);
+}
+
+inline uint32_t clz64(uint64_t v)
+{
+    const uint32_t h = static_cast<uint32_t>(v >> 32);
+    return h ? static_cast<uint32_t>(__builtin_clz(h))
+             : 32 + static_cast<uint32_t>(__builtin_clz(static_cast<uint32_t>(v)));
+}
+
+inline uint32_t sqrt64_round(uint64_t v)
+{
+    if (v == 0)
+        return 0;
+    const uint32_t z = clz64(v) & ~1u;
+    const uint64_t m = v << z;
+    const uint32_t mh = static_cast<uint32_t>(m >> 32);
+    const uint32_t odd = mh >> 31;
+    const uint32_t a = odd ? mh : mh << 1;
+    const uint32_t y = rsqrt_even((a & ~1u) | 0x80000000u, static_cast<int32_t>(odd), 2);
+    const uint64_t r64 = (static_cast<uint64_t>(y) * a) >> 31;
+    const uint32_t r = static_cast<uint32_t>(r64) | (0u - static_cast<uint32_t>(r64 >> 32));
+    const int64_t dm = static_cast<int64_t>(m - static_cast<uint64_t>(r) * r);
+    const int32_t d6 = static_cast<int32_t>(dm >> 6);
+    const int32_t yh = static_cast<int32_t>(y >> (1 + odd));
+    const int32_t ph = static_cast<int32_t>((static_cast<int64_t>(d6) * yh) >> 32);
+    const int32_t corr = (ph + (1 << 23)) >> 24;
+    uint32_t r1 = r + static_cast<uint32_t>(corr);
+    if (r1 < 0x40000000u)
+        r1 = 0xFFFFFFFFu;
+    uint32_t q = r1 >> (z >> 1);
+    const int64_t e = static_cast<int64_t>(v - static_cast<uint64_t>(q) * q);
+    if (e > static_cast<int64_t>(q))
+        ++q;
+    else if (e <= -static_cast<int64_t>(q))
+        --q;
+    return q;
+}
+
+/* round(2^32 a / b) for 0 <= a < b: the reciprocal estimate from the byte table's rule, two
+ * Newton steps, a remainder correction and a last comparison. */
+inline uint32_t ratio32_exact(uint32_t a, uint32_t b)
+{
+    const uint32_t d = static_cast<uint32_t>(__builtin_clz(b));
+    const uint32_t c = b << d;
+    const uint32_t n = a << d;
+    const uint32_t i = (c >> 23) & 0xFFu;
+    const uint32_t y0 = (i == 0 ? 255u : (1u << 17) / (256u + i) - 256u) + 256u + (i == 0 ? 1u : 0u);
+    const uint32_t y1 = (y0 << 23) - q31(c, (y0 * y0) << 13);
+    const uint32_t y2 = 2u * y1 - q31(c, q31(y1, y1));
+    const uint32_t y = y2 - 4u;
+    uint32_t t = static_cast<uint32_t>((static_cast<uint64_t>(n) * y) >> 30);
+    uint64_t r = (static_cast<uint64_t>(n) << 32) + (c >> 1) - static_cast<uint64_t>(t) * c;
+    const uint32_t k = hi(static_cast<uint32_t>(r >> 5), y) >> 25;
+    t += k;
+    r -= static_cast<uint64_t>(k) * c;
+    return t + (r >= c ? 1u : 0u);
+}
+
+constexpr uint64_t kHalfPi35 = 0xC90FDAA22u;
+constexpr uint64_t kPi35 = 2 * kHalfPi35;
+
+inline uint64_t acos35_upper(uint64_t s)
+{
+    const uint32_t z = static_cast<uint32_t>((uint64_t{1} << 32) - s);
+    const uint32_t q = sqrt64_round(static_cast<uint64_t>(z) << 33);
+    const uint32_t k = static_cast<uint32_t>(
+        seg_poly35<3, kAcosE1, kAcosSh, true>(qv_acos_tab[z >> 27], z << 5));
+    return (static_cast<uint64_t>(q) << 3) + hi(q, k);
+}
+
+inline uint64_t asin35_lower(uint32_t s)
+{
+    return seg_poly35<4, kAsinE1, kAsinSh, true>(qv_asin_tab[s >> 26], s << 6);
+}
+
+inline int32_t asinx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32)
+        return 0;
+    const uint32_t ax = magnitude(x);
+    if (ax > (1u << frac))
+        return 0;
+    const uint64_t s = static_cast<uint64_t>(ax) << (32 - frac);
+    const uint64_t a = s <= 0x80000000u ? asin35_lower(static_cast<uint32_t>(s))
+                                       : kHalfPi35 - acos35_upper(s);
+    return apply_sign(round35(a, frac), x < 0);
+}
+
+inline int32_t acosx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32)
+        return 0;
+    const uint32_t ax = magnitude(x);
+    if (ax > (1u << frac))
+        return 0;
+    const uint64_t s = static_cast<uint64_t>(ax) << (32 - frac);
+    const uint64_t a = s <= 0x80000000u ? kHalfPi35 - asin35_lower(static_cast<uint32_t>(s))
+                                       : acos35_upper(s);
+    const uint32_t r = round35(a, frac);
+    return static_cast<int32_t>(x < 0 ? round35(kPi35, frac) - r : r);
+}
+
+inline uint64_t quarter_turns_q63(uint32_t mag, uint32_t frac)
+{
+    const uint64_t p2 = static_cast<uint64_t>(mag) * 0xFC2757D1u;
+    const uint64_t p1 = static_cast<uint64_t>(mag) * 0x4E441529u + (p2 >> 32);
+    const uint64_t p0 = static_cast<uint64_t>(mag) * 0xA2F9836Eu + (p1 >> 32);
+    return (p0 << (31 - frac)) | ((static_cast<uint32_t>(p1) >> 1) >> frac);
+}
+
+inline int32_t tanx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32)
+        return 0;
+    const uint32_t mag = magnitude(x);
+    const uint64_t v = quarter_turns_q63(mag, frac);
+    const bool odd = (v >> 63) != 0;
+    const uint64_t half = uint64_t{1} << 62;
+    const uint64_t f = v & (2 * half - 1);
+    const uint64_t w = odd ? 2 * half - f : f;
+    uint32_t r;
+    if (w < half) {
+        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(qv_tan_tab[static_cast<std::size_t>(w >> 57)],
+                                                       static_cast<uint32_t>(w >> 25)),
+                    frac);
+    } else {
+        uint64_t e = 2 * half - w;
+        e += (e == 0);
+        const uint32_t j32 = static_cast<uint32_t>(
+            (seg_poly35<4, kCotE1, kCotSh, false>(qv_cot_tab[static_cast<std::size_t>(e >> 58)],
+                                                 static_cast<uint32_t>(e >> 26)) +
+             4) >> 3);
+        const uint32_t z = clz64(e);
+        const uint64_t en = e << z;
+        const uint32_t eh = static_cast<uint32_t>(en >> 32);
+        const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
+        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32_exact(0u - c, c);
+        const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) + (static_cast<uint64_t>(j32) << 31);
+        const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+        const uint32_t jh = static_cast<uint32_t>(jm >> 32), jl = static_cast<uint32_t>(jm);
+        if (n > 32) {
+            const uint32_t q = jh >> (n - 33);
+            r = (q >> 1) + (q & 1u);
+        } else if (n >= 1) {
+            const uint32_t sh = static_cast<uint32_t>(32 - n);
+            r = ((jh << sh) | ((jl >> 1) >> (31 - sh))) + ((jl << sh) >> 31);
+        } else {
+            r = static_cast<uint32_t>(jm << -n);
+        }
+    }
+    return apply_sign(r, odd != (x < 0));
+}
+
+} // namespace angles
+
 /* ---- Decimal text: qv_xtoa with its digits in a local buffer, copied out after rounding ---- */
 
 inline int utoa32(char *str, uint32_t uval)

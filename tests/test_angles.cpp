@@ -6,10 +6,12 @@
  * atan2 --pairs N` seeded pairs). */
 #include "quorvel.hpp"
 #include "quorvel_internal.h"
+#include "sweep.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -169,6 +171,82 @@ TEST(AngleKernels, RootIsCorrectlyRounded)
         const uint64_t w = q * q + q + (i & 1);
         expect_rounded_root(w, qv_sqrt64_round(w));
     }
+}
+
+/* acos's root of w 2^32 for even w (the rounded root of every even word offline, QV_SWEEP=full;
+ * a stride, the ends and the roots next to half-integers here). */
+TEST(AngleKernels, WordRootIsCorrectlyRounded)
+{
+    using qv::impl::sqrt_word_round;
+    const uint64_t step = qvtest::full_sweep() ? 2 : 2 * 4099;
+    for (uint64_t w = 0; w < (uint64_t{1} << 32); w += step)
+        expect_rounded_root(w << 32, sqrt_word_round(static_cast<uint32_t>(w)));
+    for (uint32_t d = 0; d < 4096; d += 2) {
+        expect_rounded_root(uint64_t{d} << 32, sqrt_word_round(d));
+        expect_rounded_root(uint64_t{0xFFFFFFFEu - d} << 32, sqrt_word_round(0xFFFFFFFEu - d));
+    }
+    /* w 2^32 just above and below (q + 1/2)^2, the nearest to a rounding tie */
+    Rng rng(53);
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t q = (rng.next64() >> 32) | 0x80000000u;
+        const uint64_t t = q * q + q; /* (q + 1/2)^2 - 1/4 */
+        for (const uint64_t v : {t & ~((uint64_t{1} << 33) - 1), (t + (uint64_t{1} << 33)) & ~((uint64_t{1} << 33) - 1)}) {
+            if (v <= 0xFFFFFFFE00000000ull)
+                expect_rounded_root(v, sqrt_word_round(static_cast<uint32_t>(v >> 32)));
+        }
+    }
+}
+
+/* The tangent's short reciprocal against T = round(2^64 / c') for c' = c and c + 1 (2^33 - 1 at
+ * c' = 2^31), the bound its window rests on: 4 y2 - T in [-2, 21], both ends reached. */
+TEST(AngleKernels, ShortReciprocal)
+{
+    int64_t lo = 0, hi = 0;
+    auto check = [&](uint32_t c) {
+        const int64_t y4 = 4 * static_cast<int64_t>(qv::impl::recip_short(c));
+        for (const uint64_t c1 : {uint64_t{c}, uint64_t{c} + 1}) {
+            if (c1 > 0xFFFFFFFFu)
+                continue;
+            uint64_t t = (uint64_t{1} << 33) - 1;
+            if (c1 != 0x80000000u) {
+                const uint64_t q = UINT64_MAX / c1, rem = UINT64_MAX - q * c1 + 1;
+                t = q + (2 * rem >= c1 ? 1 : 0);
+            }
+            const int64_t d = y4 - static_cast<int64_t>(t);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+    };
+    const uint64_t step = qvtest::full_sweep() ? 1 : 997;
+    for (uint64_t c = 0x80000000u; c <= 0xFFFFFFFFu; c += step)
+        check(static_cast<uint32_t>(c));
+    for (const uint32_t c : {0x80000000u, 0x80000001u, 0x80F96BADu, 0xF72A9CA2u, 0xFFFFFFFFu})
+        check(c);
+    EXPECT_EQ(lo, -2);
+    EXPECT_EQ(hi, 21);
+}
+
+/* asin, tan and acos round p = 8 c0 + t without seg_poly35's clamp: their first rows start at 0
+ * and never fall below it, tan's last row stays below 2^35 - 2 (floor(p / 8) a word) and acos's
+ * factor below 2^31 (every offset offline, a stride here). */
+TEST(AngleTables, RangesOfTheUnclampedValues)
+{
+    using namespace qv::impl;
+    const uint64_t step = qvtest::full_sweep() ? 1 : 4093;
+    int64_t asin_min = 1, tan_min = 1, acos_min = 1, tan_max = 0, acos_max = 0;
+    for (uint64_t h = 0; h < (uint64_t{1} << 32); h += step) {
+        const uint32_t u = static_cast<uint32_t>(h), top = ~u;
+        asin_min = std::min<int64_t>(asin_min, 8 * int64_t{qv_asin_tab[0][0]} + seg_tail<4, kAsinE1, kAsinSh>(qv_asin_tab[0], u));
+        tan_min = std::min<int64_t>(tan_min, 8 * int64_t{qv_tan_tab[0][0]} + seg_tail<4, kTanE1, kTanSh>(qv_tan_tab[0], u));
+        acos_min = std::min<int64_t>(acos_min, 8 * int64_t{qv_acos_tab[0][0]} + seg_tail<3, kAcosE1, kAcosSh>(qv_acos_tab[0], u));
+        tan_max = std::max<int64_t>(tan_max, 8 * int64_t{qv_tan_tab[31][0]} + seg_tail<4, kTanE1, kTanSh>(qv_tan_tab[31], top));
+        acos_max = std::max<int64_t>(acos_max, 8 * int64_t{qv_acos_tab[15][0]} + seg_tail<3, kAcosE1, kAcosSh>(qv_acos_tab[15], top));
+    }
+    EXPECT_EQ(asin_min, 0);
+    EXPECT_EQ(tan_min, 0);
+    EXPECT_EQ(acos_min, 0);
+    EXPECT_LT(tan_max, (int64_t{1} << 35) - 2);
+    EXPECT_LT(acos_max, int64_t{1} << 31);
 }
 
 /* ---- Exact cases: the header's examples, the axes, the wraps and the worst inputs ---- */

@@ -136,6 +136,26 @@ TEST(SameBits, Roots)
                                    kFracs);
 }
 
+/* The angle family's rounding from floor(v / 8), the acos root and the tangent's cotangent path
+ * against the 64-bit angles, round35 and the general kernels (x = -2^31 included: |x| = 2^31 is
+ * above 1 at every count but 31). */
+constexpr std::initializer_list<uint32_t> kAngleFracs = {0, 1, 2, 3, 8, 16, 24, 29, 30, 31};
+
+TEST(SameBits, InverseSine)
+{
+    expect_same_for_every_word(qv_asinx, previous::angles::asinx, kAngleFracs);
+}
+
+TEST(SameBits, InverseCosine)
+{
+    expect_same_for_every_word(qv_acosx, previous::angles::acosx, kAngleFracs);
+}
+
+TEST(SameBits, Tangent)
+{
+    expect_same_for_every_word(qv_tanx, previous::angles::tanx, kAngleFracs);
+}
+
 /* The angles' rounding to frac bits: every frac, the words of v around each rounding tie and
  * each wrap of the 32-bit result, and a stride through [0, 2^40) (the kernels give at most pi
  * with 35 fraction bits, below 2^37). */

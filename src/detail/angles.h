@@ -149,28 +149,120 @@ constexpr uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
     return steep ? kHalfPi35 - th : th;
 }
 
-/* acos(s / 2^32) for s in (2^31, 2^32], 35 fraction bits: with z = 1 - s,
- * acos(1 - z) = sqrt(2z) (1 + K(z)), sqrt(2z) = sqrt(z 2^33) with 32 fraction bits (rounded),
- * K from qv_acos_tab (below 0.048, so its 35-bit value fits a word). */
-constexpr uint64_t acos35_upper(uint64_t s)
+/* The value of a segment row split for the callers that round it at once: p = 8 c0 + t with
+ * t = (cn & 7) + d, d = floor(acc u / 2^(32 + E1 - 35)) (seg_horner), formed as seg_poly35
+ * forms them (p is seg_poly35's value before its clamp at 0), so that floor(p / 8) =
+ * c0 + (t >> 3) is one word wherever p stays below 2^35. |t| < 2^30 for every table. */
+template <std::size_t N, int E1, int SH>
+constexpr int32_t seg_horner(const std::array<uint32_t, N + 1> &c, uint32_t h32)
 {
-    const uint32_t z = static_cast<uint32_t>((uint64_t{1} << 32) - s);
-    const uint32_t q = sqrt64_round(static_cast<uint64_t>(z) << 33);
-    const uint32_t k = static_cast<uint32_t>(seg_poly35<3, kAcosE1, kAcosSh, true>(QV_TABLE(qv_acos_tab, acos_tab_rt)[z >> 27],
-                                                                         z << 5));
-    return (static_cast<uint64_t>(q) << 3) + hi(q, k);
+    int32_t u = static_cast<int32_t>(h32 ^ 0x80000000u);
+    if (!std::is_constant_evaluated()) /* the barrier of seg_poly35 */
+        asm("" : "+r"(u));
+    uint32_t acc = c[N];
+    for (std::size_t k = N - 1; k >= 1; --k)
+        acc = c[k] + static_cast<uint32_t>(
+                         (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + SH));
+    return static_cast<int32_t>(
+        (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + E1 - 35));
 }
 
-/* asin(s / 2^32) for s in [0, 2^31], 35 fraction bits (s = 1/2 is row 32 at offset 0). */
-constexpr uint64_t asin35_lower(uint32_t s)
+template <std::size_t N, int E1, int SH>
+constexpr int32_t seg_tail(const std::array<uint32_t, N + 1> &c, uint32_t h32)
 {
-    return seg_poly35<4, kAsinE1, kAsinSh, true>(QV_TABLE(qv_asin_tab, asin_tab_rt)[s >> 26], s << 6);
+    return static_cast<int32_t>(c[N] & 7u) + seg_horner<N, E1, SH>(c, h32);
 }
 
-/* |x| / 2^frac as a 32-bit fraction for |x| <= 2^frac (2^32 for |x| = 1). */
-constexpr uint64_t unit_fraction(uint32_t mag, uint32_t frac)
+/* round35(v, frac) from A = floor(v / 8) and one = 2^frac: round(v / 2^(35 - frac)) =
+ * floor((A + 2^(31 - frac)) / 2^(32 - frac)) (the three bits below A cannot carry past a
+ * multiple of 2^(32 - frac) >= 2), the high word of A 2^frac + 2^31: one product, and the
+ * rounding bit from its low word. round_word takes A below 2^32, round_wide below 2^33; both
+ * give the low 32 bits, as round35 does. */
+constexpr uint32_t round_word(uint32_t a, uint32_t one)
 {
-    return static_cast<uint64_t>(mag) << (32 - frac);
+    const uint64_t t = static_cast<uint64_t>(a) * one;
+    return static_cast<uint32_t>(t >> 32) + (static_cast<uint32_t>(t) >> 31);
+}
+
+constexpr uint32_t round_wide(uint64_t a, uint32_t one)
+{
+    return static_cast<uint32_t>(a >> 32) * one + round_word(static_cast<uint32_t>(a), one);
+}
+
+/* kHalfPi35 = 8 H1 + 2 with H1 = floor(pi/2 2^32) (33 bits), and kPi35 = 8 (3 2^32 + kPiLow) + 4. */
+inline constexpr uint64_t kHalfPiHigh = kHalfPi35 >> 3;
+inline constexpr uint32_t kPiLow = static_cast<uint32_t>(kPi35 >> 3);
+static_assert((kHalfPi35 & 7) == 2 && (kPi35 >> 35) == 3 && (kPi35 & 7) == 4);
+
+/* round35(kPi35, frac) = round(pi 2^frac) modulo 2^32, from A = 3 2^32 + kPiLow. */
+constexpr uint32_t round_pi(uint32_t one)
+{
+    return 3 * one + round_word(kPiLow, one);
+}
+
+/* qv_asin_tab and qv_acos_tab start at 0 at offset 0 of their first rows and never fall below
+ * it there (checked over every offset, TEST(AngleTables, RangesOfTheUnclampedValues)), so
+ * seg_poly35's clamp at 0 would never act for them: the callers below take p = 8 c0 + t as it is. */
+
+/* asin(s / 2^32) for s in [0, 2^31] (s = 1/2 is row 32 at offset 0) as its row's c0 and t:
+ * p = asin 2^35, below 2^34. */
+struct AsinLower {
+    uint32_t c0;
+    int32_t t;
+};
+constexpr AsinLower asin_lower(uint32_t s)
+{
+    const auto &row = QV_TABLE(qv_asin_tab, asin_tab_rt)[s >> 26];
+    return {row[0], seg_tail<4, kAsinE1, kAsinSh>(row, s << 6)};
+}
+
+/* round(sqrt(w 2^32)) for an even w < 2^32, exactly: the steps of sqrt64_round for a 64-bit
+ * value with a zero low word, with the normalisation and the final rounding cut to that case.
+ * c = clz(w): a = w << c has bit 31 set and is even, the root kernel's mantissa as it is (m =
+ * a 2^32 for even c, with sqrt 2 folded into y; a 2^31 for odd c), and the root is sqrt(m) / 2^s,
+ * s = c / 2. r = q31(y, a) ~ sqrt(m) held below 2^32, D = m - r^2 exact, and S = r + ph / 2^24,
+ * ph the high word of (D >> 6) (y >> 1) (y >> 2 for even c), which lies within -2^-23.6 ..
+ * +2^-29.9 of sqrt(m) over every even w. So t = round(S - 2^-23) is round(sqrt(m)) or one less,
+ * and q0 = t (s = 0) or floor((t - 1 + 2^(s-1)) / 2^s) (s >= 1) is the rounded root or one less:
+ * q0 + 1 is taken when w 2^32 - q0^2 > q0, the one comparison left. */
+constexpr uint32_t sqrt_word_round(uint32_t w)
+{
+    if (w == 0)
+        return 0;
+    const uint32_t c = clz32(w);
+    const uint32_t a = w << c;
+    const uint32_t even = (c & 1u) ^ 1u; /* m = a 2^32: the kernel folds in sqrt 2 */
+    const uint32_t y = rsqrt_even(a, static_cast<int32_t>(even), 2);
+    const uint64_t r64 = (static_cast<uint64_t>(y) * a) >> 31;
+    const uint32_t r = static_cast<uint32_t>(r64) | (0u - static_cast<uint32_t>(r64 >> 32));
+    const uint64_t m = static_cast<uint64_t>(w << (c & ~1u)) << 32;
+    const int64_t dm = static_cast<int64_t>(m - static_cast<uint64_t>(r) * r);
+    const int32_t d6 = static_cast<int32_t>(dm >> 6);
+    const int32_t yh = static_cast<int32_t>(y >> (1 + even));
+    const int32_t ph = static_cast<int32_t>((static_cast<int64_t>(d6) * yh) >> 32);
+    uint32_t q = r + static_cast<uint32_t>((ph + (1 << 23) - 2) >> 24);
+    const uint32_t s = c >> 1;
+    if (s != 0)
+        q = (((q - 1) >> (s - 1)) + 1) >> 1;
+    const int64_t e = static_cast<int64_t>((static_cast<uint64_t>(w) << 32) - static_cast<uint64_t>(q) * q);
+    if (e > static_cast<int64_t>(q))
+        ++q;
+    return q;
+}
+
+/* acos(s / 2^32) for s = 2^32 - z in (2^31, 2^32], from z < 2^31:
+ * acos(1 - z) = sqrt(2z) (1 + K(z)) with q = sqrt(2z) with 32 fraction bits (rounded) and K
+ * from qv_acos_tab (below 0.048: its 35-bit value fits a word), so the angle with 35 fraction
+ * bits is 8 q + h, h = floor(q K 2^32 / 2^32). */
+struct AcosUpper {
+    uint32_t q, h;
+};
+constexpr AcosUpper acos_upper(uint32_t z)
+{
+    const uint32_t q = sqrt_word_round(z << 1);
+    const auto &row = QV_TABLE(qv_acos_tab, acos_tab_rt)[z >> 27];
+    const uint32_t k = (row[0] << 3) + static_cast<uint32_t>(seg_tail<3, kAcosE1, kAcosSh>(row, z << 5));
+    return {q, hi(q, k)};
 }
 
 /* Row `row` of table `table` (0 atan, 1 asin,
@@ -228,35 +320,101 @@ constexpr int32_t atanx(int32_t x, uint32_t frac)
     return apply_sign(round35(a, frac), x < 0);
 }
 
-/* asin on the magnitude, the sign after: odd exactly. Below 1/2 the table; above,
- * pi/2 - acos(s). */
+/* asin on the magnitude, the sign after: odd exactly. Below 1/2 (|x| <= 2^(frac - 1), that is
+ * s = |x| 2^(32 - frac) <= 2^31) the table; above, pi/2 - acos(s) from
+ * z = 2^32 - s = (2^frac - |x|) 2^(32 - frac). Each angle v with 35 fraction bits is rounded
+ * from A = floor(v / 8): c0 + (t >> 3) below 1/2, and above
+ * floor((8 H1 + 2 - 8 q - h) / 8) = H1 - q - floor((h + 5) / 8). */
 constexpr int32_t asinx(int32_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
         return edom(0);
     const uint32_t ax = magnitude(x);
-    if (ax > (1u << frac)) [[unlikely]]
+    const uint32_t one = 1u << frac;
+    if (ax > one) [[unlikely]]
         return edom(0);
-    const uint64_t s = unit_fraction(ax, frac);
-    const uint64_t a = s <= 0x80000000u ? asin35_lower(static_cast<uint32_t>(s))
-                                       : kHalfPi35 - acos35_upper(s);
-    return apply_sign(round35(a, frac), x < 0);
+    uint32_t r;
+    if (ax <= one >> 1) {
+        const AsinLower p = asin_lower((ax << 1) << (31 - frac));
+        r = round_word(p.c0 + static_cast<uint32_t>(p.t >> 3), one);
+    } else {
+        const AcosUpper a = acos_upper(((one - ax) << 1) << (31 - frac));
+        r = round_wide(kHalfPiHigh - a.q - ((a.h + 5) >> 3), one);
+    }
+    return apply_sign(r, x < 0);
 }
 
 /* acos on the magnitude; for x < 0 acos(x) = round(pi 2^frac) - acos(|x|) in integers, so the
- * identity holds exactly (modulo 2^32 where the angles wrap). */
+ * identity holds exactly (modulo 2^32 where the angles wrap). A = floor(v / 8) as for asin:
+ * below 1/2 floor((8 H1 + 2 - 8 c0 - t) / 8) = H1 - c0 + floor((2 - t) / 8), an angle in
+ * [pi/3, pi/2], so 2^32 plus a word; above, q + floor(h / 8). */
 constexpr int32_t acosx(int32_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
         return edom(0);
     const uint32_t ax = magnitude(x);
-    if (ax > (1u << frac)) [[unlikely]]
+    const uint32_t one = 1u << frac;
+    if (ax > one) [[unlikely]]
         return edom(0);
-    const uint64_t s = unit_fraction(ax, frac);
-    const uint64_t a = s <= 0x80000000u ? kHalfPi35 - asin35_lower(static_cast<uint32_t>(s))
-                                       : acos35_upper(s);
-    const uint32_t r = round35(a, frac);
-    return static_cast<int32_t>(x < 0 ? round35(kPi35, frac) - r : r);
+    uint32_t r;
+    if (ax <= one >> 1) {
+        const AsinLower p = asin_lower((ax << 1) << (31 - frac));
+        r = one + round_word(static_cast<uint32_t>(kHalfPiHigh) - p.c0 +
+                                 static_cast<uint32_t>((2 - p.t) >> 3),
+                             one);
+    } else {
+        const AcosUpper a = acos_upper(((one - ax) << 1) << (31 - frac));
+        r = round_wide(static_cast<uint64_t>(a.q) + (a.h >> 3), one);
+    }
+    return static_cast<int32_t>(x < 0 ? round_pi(one) - r : r);
+}
+
+/* ~2^62 / c for a normalised c (bit 31 set), division-free and short: y0 from the reciprocal
+ * table (256 + i, without qv_invx's extra unit at i = 0), y1 = y0 (2 - m y0) with the exact
+ * y0^2 2^14 (as recip_word), y2 = y1 (2 - m y1) with y1^2 truncated to 30 bits. Against
+ * T = round(2^64 / c') for c' = c or c + 1 (the rounded word of the tangent's cotangent path;
+ * 2^33 - 1 for c' = 2^31), 4 y2 - T lies in [-2, 21] for every c (TEST(AngleKernels,
+ * ShortReciprocal)). */
+constexpr uint32_t recip_short(uint32_t c)
+{
+    const uint32_t y0 = QV_TABLE(qv_recip_tab, recip_tab_local)[(c >> 23) - 256u] + 256u;
+    const uint32_t y1 = (y0 << 23) - hi(c, (y0 * y0) << 14);
+    return 2u * y1 - hi(c, hi(y1, y1) << 2);
+}
+
+/* The cotangent path of tanx below in full: tan(w pi/2) = J(e) / e for e = 1 - w in (0, 1/2]
+ * quarter turns (63 fraction bits), J(e) = e cot(e pi/2) from qv_cot_tab rounded to j32 with
+ * 32 fraction bits, e = m 2^(1 - z) with m in [1/2, 1) rounded to 32 bits c (held below 2^32),
+ * T = 2^32 + round(2^32 (2^32 - c) / c) = round(2^64 / c) from the exact ratio (2^33 - 1 for
+ * c = 2^31), and the result round(jm / 2^n), jm = floor(j32 T / 2), n = 64 - z - frac, low 32
+ * bits: n above 32 takes the high word of jm alone, n = 1..32 the high word of jm 2^(32 - n)
+ * with the rounding bit atop its low word, n <= 0 the low word of jm 2^-n. tanx takes its
+ * common case without the exact ratio; this is the rest. */
+constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
+{
+    e += (e == 0); /* the pole itself (never reached by a representable angle) */
+    const uint32_t j32 = static_cast<uint32_t>(
+        (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[static_cast<std::size_t>(e >> 58)],
+                                              static_cast<uint32_t>(e >> 26)) +
+         4) >> 3);
+    const uint32_t z = clz64(e);
+    const uint64_t en = e << z;
+    const uint32_t eh = static_cast<uint32_t>(en >> 32);
+    const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
+    const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
+    const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
+                        (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
+    const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
+    const uint32_t jh = static_cast<uint32_t>(jm >> 32), jl = static_cast<uint32_t>(jm);
+    if (n > 32) {
+        const uint32_t q = jh >> (n - 33);
+        return (q >> 1) + (q & 1u);
+    }
+    if (n >= 1) {
+        const uint32_t sh = static_cast<uint32_t>(32 - n);
+        return ((jh << sh) | ((jl >> 1) >> (31 - sh))) + ((jl << sh) >> 31);
+    }
+    return static_cast<uint32_t>(jm << -n);
 }
 
 /* tan x, odd exactly (computed on the magnitude). Reduction: v = |x| (2/pi) / 2^frac in
@@ -264,15 +422,22 @@ constexpr int32_t acosx(int32_t x, uint32_t frac)
  * (three products): v is exact to 2^-62 for every x and frac, enough for the relative bound next
  * to the poles that a fitting result can reach. With v = p + F (p the parity, F in [0, 1)):
  * |tan| = tan(w pi/2), w = F or 1 - F, the sign negative for p = 1.
- *   w < 1/2: qv_tan_tab at w (its top 5 bits the segment, the next 32 the offset);
+ *   w < 1/2: qv_tan_tab at w (its top 5 bits the segment, the next 32 the offset), whose value
+ *   p with 35 fraction bits starts at 0 in the first row and stays below 2^35 - 2 in the last
+ *   (checked over every offset), rounded from floor(p / 8) as asin's;
  *   w >= 1/2: tan(w pi/2) = cot(e pi/2) = J(e) / e with e = 1 - w and J(e) = e cot(e pi/2)
- *   (qv_cot_tab, 2/pi down to 1/2): e = m 2^(1 - z), m in [1/2, 1) rounded to 32 bits, and
- *   1/m = 1 + round(2^32 (2^32 - c) / c) / 2^32 from the ratio, so the result is
- *   (J/m) 2^(z - 1 + frac), rounded. Before the rounding the relative error is below 2^-30
- *   from the kernel, plus 2^-62 / e from the reduction, which stays below 2^-30 wherever the
- *   result fits (it needs e > 2^-31.6 at frac 0).
- * Results of 2^31 units or more (next to the poles, or tan >= 1 at frac 31) keep the low 32
- * bits of that rounded value. */
+ *   (qv_cot_tab, 2/pi down to 1/2), rounded as tan_cot_exact describes: before the rounding the
+ *   relative error is below 2^-30 from the kernel, plus 2^-62 / e from the reduction, which
+ *   stays below 2^-30 wherever the result fits (it needs e > 2^-31.6 at frac 0).
+ * The second path's common case, n = 64 - z - frac >= 40 (z = clz(e)), is the high-word branch
+ * of tan_cot_exact: r = round(W / 2^k) with W = j32 T / 2^33 (below 2^31.4) and k = n - 32 >= 8,
+ * taken from an estimate. With ch the top word of e 2^z (truncated), y2 = recip_short(ch) and
+ * j = floor(p / 8) = c0 + (d >> 3) (j32 or up to two less), W' = 2 hi(j, y2) lies within
+ * W - 4.64 .. W + 6.69, so a = hi(j, y2) + 2^(k-2) (plus at most 1, see below) puts
+ * W / 2 + 2^(k-2) within a - 4.35 .. a + 2.32: r = (a + 3) >> (k - 1) is exact when a - 5 gives
+ * the same quotient, that is unless a multiple of 2^(k-1) lies within 8 units of a (at frac 16
+ * about one call in 2^10). There, and for n < 40, tan_cot_exact. Results of 2^31 units or more
+ * (next to the poles, or tan >= 1 at frac 31) keep the low 32 bits of that rounded value. */
 constexpr int32_t tanx(int32_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
@@ -285,36 +450,32 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
     const uint64_t w = odd ? 2 * half - f : f;
     uint32_t r;
     if (w < half) {
-        r = round35(seg_poly35<4, kTanE1, kTanSh, true>(QV_TABLE(qv_tan_tab, tan_tab_rt)[static_cast<std::size_t>(w >> 57)],
-                                                 static_cast<uint32_t>(w >> 25)),
-                    frac);
+        const auto &row = QV_TABLE(qv_tan_tab, tan_tab_rt)[static_cast<std::size_t>(w >> 57)];
+        const int32_t t = seg_tail<4, kTanE1, kTanSh>(row, static_cast<uint32_t>(w >> 25));
+        r = round_word(row[0] + static_cast<uint32_t>(t >> 3), 1u << frac);
     } else {
-        uint64_t e = 2 * half - w;
-        e += (e == 0); /* the pole itself (never reached by a representable angle) */
-        const uint32_t j32 = static_cast<uint32_t>(
-            (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[static_cast<std::size_t>(e >> 58)], static_cast<uint32_t>(e >> 26)) +
-             4) >> 3);
-        const uint32_t z = clz64(e);
-        const uint64_t en = e << z;
-        const uint32_t eh = static_cast<uint32_t>(en >> 32);
-        const uint32_t c = eh + ((static_cast<uint32_t>(en) >> 31) & (~eh != 0 ? 1u : 0u));
-        const uint32_t t = c == 0x80000000u ? 0xFFFFFFFFu : ratio32<true>(0u - c, c);
-        const uint64_t jm = ((static_cast<uint64_t>(j32) * t) >> 1) +
-                            (static_cast<uint64_t>(j32) << 31); /* J/m, 63 fraction bits */
-        /* round(jm / 2^n), low 32 bits, as round35 forms it: n above 32 (the common case,
-         * e of 2^(z - 1) times 2^-63 with z small) needs the high word alone, n = 1..32 the
-         * high word of jm 2^(32 - n) with the rounding bit atop its low word. */
-        const int32_t n = 64 - static_cast<int32_t>(z) - static_cast<int32_t>(frac);
-        const uint32_t jh = static_cast<uint32_t>(jm >> 32), jl = static_cast<uint32_t>(jm);
-        if (n > 32) {
-            const uint32_t q = jh >> (n - 33);
-            r = (q >> 1) + (q & 1u);
-        } else if (n >= 1) {
-            const uint32_t sh = static_cast<uint32_t>(32 - n);
-            r = ((jh << sh) | ((jl >> 1) >> (31 - sh))) + ((jl << sh) >> 31);
-        } else {
-            r = static_cast<uint32_t>(jm << -n);
+        const uint64_t e = 2 * half - w;
+        const uint32_t eh = static_cast<uint32_t>(e >> 32), el = static_cast<uint32_t>(e);
+        const uint32_t z = clz32(eh | 1u); /* clz(e) where eh != 0; eh = 0 gives 31 */
+        const uint32_t zf = z + frac;      /* n = 64 - zf */
+        bool exact = zf > 24;
+        r = 0;
+        if (!exact) [[likely]] {
+            const auto &row = QV_TABLE(qv_cot_tab, cot_tab_rt)[eh >> 26];
+            const uint32_t j =
+                row[0] + static_cast<uint32_t>(seg_horner<4, kCotE1, kCotSh>(row, (eh << 6) | (el >> 26)) >> 3);
+            const uint32_t ch = (eh << z) | (el >> (32 - z)); /* 1 <= z <= 24 */
+            const uint32_t y2 = recip_short(ch);
+            /* 2^(k-2) added in the high word of the product; ch in its low word (any word would
+             * do: it lifts a by at most 1, which the window allows) spares a register clear */
+            const uint32_t a = static_cast<uint32_t>(
+                (static_cast<uint64_t>(j) * y2 + ((static_cast<uint64_t>(0x40000000u >> zf) << 32) | ch)) >> 32);
+            const uint32_t k1 = 31 - zf; /* k - 1 */
+            r = (a + 3u) >> k1;
+            exact = r != (a - 5u) >> k1;
         }
+        if (exact) [[unlikely]]
+            r = tan_cot_exact(e, frac);
     }
     return apply_sign(r, odd != (x < 0));
 }
