@@ -9,7 +9,7 @@
 
 using namespace qv::impl;
 
-extern constexpr decltype(qv_atan_tab) qv::impl::atan_tab_rt = qv_atan_tab;
+extern constexpr AtanTables qv::impl::atan_tables_rt = atan_tables;
 extern constexpr decltype(qv_asin_tab) qv::impl::asin_tab_rt = qv_asin_tab;
 extern constexpr decltype(qv_tan_tab) qv::impl::tan_tab_rt = qv_tan_tab;
 extern constexpr decltype(qv_cot_tab) qv::impl::cot_tab_rt = qv_cot_tab;

@@ -323,6 +323,60 @@ inline uint32_t round35(uint64_t v, uint32_t frac)
     return ((t >> 1) | (((vh >> k) & 1u) << 31)) + (t & 1u);
 }
 
+/* ---- Angles: atan2 and atan through the ratio words of ratio32 (its short form up to frac 26)
+ * and the atan rows of qv_atan_tab by seg_poly35, each clamped at 0, rounded by round35 (the
+ * library's own kernels, which stay as they were); hypot through sqrt64_round of the squares
+ * of the magnitudes ---- */
+
+inline uint64_t atan35(uint32_t t)
+{
+    return qv::impl::seg_poly35<4, kAtanE1, kAtanSh, true>(qv_atan_tab[t >> 27], t << 5);
+}
+
+inline uint64_t angle35(uint32_t a, uint32_t b, uint32_t frac)
+{
+    const bool steep = a > b;
+    const uint32_t lo = steep ? b : a;
+    const uint32_t top = steep ? a : b;
+    const uint32_t t = a == b          ? 0xFFFFFFFFu
+                       : frac >= 27 ? qv::impl::ratio32<true>(lo, top)
+                                      : qv::impl::ratio32<false>(lo, top);
+    const uint64_t th = atan35(t);
+    return steep ? qv::impl::kHalfPi35 - th : th;
+}
+
+inline int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
+{
+    if (frac >= 32 || (y | x) == 0)
+        return 0;
+    const uint64_t t = angle35(magnitude(y), magnitude(x), frac);
+    const uint64_t a = x < 0 ? qv::impl::kPi35 - t : t;
+    return apply_sign(qv::impl::round35(a, frac), y < 0);
+}
+
+inline int32_t atanx(int32_t x, uint32_t frac)
+{
+    if (frac >= 32)
+        return 0;
+    const uint32_t ax = magnitude(x);
+    const uint32_t one = 1u << frac;
+    uint64_t a;
+    if (ax < one)
+        a = atan35((ax << 1) << (31 - frac));
+    else if (ax == one)
+        a = atan35(0xFFFFFFFFu);
+    else
+        a = qv::impl::kHalfPi35 - atan35(frac >= 27 ? qv::impl::ratio32<true>(one, ax)
+                                                     : qv::impl::ratio32<false>(one, ax));
+    return apply_sign(qv::impl::round35(a, frac), x < 0);
+}
+
+inline int32_t hypotx(int32_t a, int32_t b)
+{
+    const uint64_t ua = magnitude(a), ub = magnitude(b);
+    return static_cast<int32_t>(qv::impl::sqrt64_round(ua * ua + ub * ub));
+}
+
 /* ---- Inverse sine and cosine, tangent: rounded with round35 from 64-bit angles, the root of
  * acos and the tangent's reciprocal from the general kernels ---- */
 

@@ -182,6 +182,136 @@ TEST(SameBits, AngleRounding)
     EXPECT_FALSE(miss.found()) << miss.text();
 }
 
+/* The atan kernels of atan2 and atan up to frac 26, piece by piece against the ones they
+ * replace: the reciprocal estimate for every normalised divisor word (a stride in the test
+ * command; the first segment always whole), the atan rows without their clamp at 0 for every t
+ * (the first row whole offline), and the rounding for every count 0..26 on the words around each
+ * rounding tie and a stride through [0, pi 2^35]. */
+TEST(SameBits, AtanKernels)
+{
+    using namespace qv::impl;
+    const AtanTables *tab = &atan_tables;
+    FirstMismatch miss;
+    auto y2_body = [&](uint64_t w) {
+        const uint32_t c = static_cast<uint32_t>(w), i = c >> 23;
+        const uint32_t got = i == 256 ? recip_y2_first(c) : recip_y2_upper(c, tab->recip[i - 256] + 256u);
+        if (got != recip_y2(c))
+            miss.report("y2, c = " + std::to_string(c));
+    };
+    sweep_range(0x80000000u, 0x80800000u, 1, miss, y2_body);
+    sweep_range(0x80800000u, kWords, full_sweep() ? 1 : 0x101u, miss, y2_body);
+    auto atan_body = [&](uint64_t w) {
+        const uint32_t t = static_cast<uint32_t>(w);
+        if (atan35(tab, t) != previous::atan35(t))
+            miss.report("atan35, t = " + std::to_string(t));
+    };
+    sweep_range(0, 1u << 27, full_sweep() ? 1 : 0x11u, miss, atan_body);
+    sweep_range(1u << 27, kWords, full_sweep() ? 1 : 0x101u, miss, atan_body);
+    for (uint32_t f = 0; f <= 26; ++f) {
+        auto body = [&](uint64_t v) {
+            if (v <= kPi35 && round35_angle(v, f) != round35(v, f))
+                miss.report("rounding, v = " + std::to_string(v) + " @" + std::to_string(f));
+        };
+        const uint32_t k = 34 - f;
+        for (uint64_t m = 0; (m << (k + 1)) <= kPi35; m += (m >> 12) + 1)
+            for (uint64_t d = 0; d < 4; ++d) {
+                body(((2 * m + 1) << k) + d);
+                body(((2 * m + 1) << k) - d);
+            }
+        sweep_range(0, kPi35 + 1, full_sweep() ? 0x101u : 0x10001u, miss, body);
+    }
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+TEST(SameBits, Atan)
+{
+    expect_same_for_every_word(qv_atanx, previous::atanx, {0, 1, 15, 16, 26, 27, 30, 31});
+}
+
+/* atan2 against its previous form: every word against a few fixed ones (as y and as x) at the
+ * counts around the change of ratio, every pair of a list of edges (zeros, equal magnitudes,
+ * powers of two and the tops of the first reciprocal segment, ratios that round to 1) at every
+ * count, and random pairs (2^18 in the test command, 10^10 offline) at random counts 0..33. */
+TEST(SameBits, Atan2)
+{
+    FirstMismatch miss;
+    auto check = [&](int32_t y, int32_t x, uint32_t f) {
+        const int32_t got = qv_atan2x(y, x, f), want = previous::atan2x(y, x, f);
+        if (got != want)
+            miss.report("(" + std::to_string(y) + ", " + std::to_string(x) + ") @" +
+                        std::to_string(f) + ": got " + std::to_string(got) + ", want " +
+                        std::to_string(want));
+    };
+    for (const uint32_t f : {16u, 26u, 27u})
+        for (const int32_t v : {1, -65536, kMax, kMin})
+            sweep_range(0, kWords, full_sweep() ? 1 : 0x10001u, miss, [&](uint64_t w) {
+                const int32_t u = static_cast<int32_t>(static_cast<uint32_t>(w));
+                check(u, v, f);
+                check(v, u, f);
+            });
+    std::vector<int32_t> edges = {0, 1, 2, 3, kMax, kMin, kMin + 1, 0x40000000, 0x40000001,
+                                  0x403FFFFF, 0x40400000, 0x7FBFFFFF, 0x7FC00000};
+    for (uint32_t k = 0; k < 31; ++k)
+        for (const uint32_t d : {0u, 1u, (1u << k) >> 8, ((1u << k) >> 8) - 1u})
+            edges.push_back(static_cast<int32_t>((1u << k) + d));
+    for (int32_t top = kMax; top > 0x100; top /= 3)
+        for (int32_t d = 1; d <= 8; ++d)
+            edges.push_back(top - d); /* lo / top within 2^-23 of 1 */
+    const size_t n = edges.size();
+    for (size_t i = 0; i < n; ++i)
+        edges.push_back(static_cast<int32_t>(0u - static_cast<uint32_t>(edges[i])));
+    for (uint32_t f = 0; f < 34; ++f)
+        for (const int32_t a : edges)
+            for (const int32_t b : edges)
+                check(a, b, f);
+    const uint64_t count = full_sweep() ? 10000000000ull : 1u << 18;
+    sweep_range(0, count, 1, miss, [&](uint64_t k) {
+        qvtool::SplitMix64 rng(k * 0x9E3779B97F4A7C15ull + 7);
+        const uint64_t r = rng.next64();
+        const uint32_t f = static_cast<uint32_t>(r % 34);
+        /* half the pairs with magnitudes spread over all bit lengths */
+        const uint32_t sy = (r >> 8) & 31, sx = (r >> 13) & 31;
+        int32_t y = static_cast<int32_t>(rng.next32()), x = static_cast<int32_t>(rng.next32());
+        if (r & (1u << 20)) {
+            y >>= sy;
+            x >>= sx;
+        }
+        check(y, x, f);
+    });
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
+/* hypot's root against sqrt64_round, both exact: the words around every rounding boundary and
+ * every square (q^2 - q, q^2, q^2 + q and their neighbours) for every q up to the root of 2^63
+ * offline and a stride of them in the test command, and random sums; then hypot itself against
+ * the previous form for every word against a few fixed ones. */
+TEST(SameBits, Hypot)
+{
+    FirstMismatch miss;
+    auto root = [&](uint64_t v) {
+        if (qv::impl::sqrt64_round_wide(v) != qv::impl::sqrt64_round(v))
+            miss.report("root of " + std::to_string(v));
+    };
+    sweep_range(0, 3037000500u, full_sweep() ? 1 : 0x10001u, miss, [&](uint64_t q) {
+        const uint64_t s = q * q;
+        for (const uint64_t v : {s - q, s - q + 1, s - 1, s, s + 1, s + q, s + q + 1})
+            if (v <= uint64_t{1} << 63)
+                root(v);
+    });
+    sweep_range(0, full_sweep() ? kWords : 1u << 18, 1, miss, [&](uint64_t k) {
+        qvtool::SplitMix64 rng(k * 0xD1B54A32D192ED03ull + 3);
+        const uint64_t r = rng.next64();
+        root((r >> 1) >> (r & 63));
+    });
+    for (const int32_t b : {0, 1, -1, 46341, kMax, kMin})
+        sweep_range(0, kWords, full_sweep() ? 1 : 0x10001u, miss, [&](uint64_t w) {
+            const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(w));
+            if (qv_hypotx(a, b) != previous::hypotx(a, b))
+                miss.report("hypot(" + std::to_string(a) + ", " + std::to_string(b) + ")");
+        });
+    EXPECT_FALSE(miss.found()) << miss.text();
+}
+
 /* qv_xtoa against its previous form, both writing into a buffer of QV_XTOA_BUFSIZE(nd) bytes
  * plus guard bytes, all prefilled alike: the same return value and the same bytes everywhere, so
  * the text, its NUL and every untouched byte agree. At every count and ndigits 0..12: arguments

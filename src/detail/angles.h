@@ -58,9 +58,37 @@ inline constexpr std::array<std::array<std::uint32_t, 4>, 16> qv_acos_tab = {{
 constexpr int kAcosE1 = 39, kAcosSh = 6;
 
 namespace qv::impl {
+/* The atan kernel's tables as atan2 and atan read them, one object so that one base addresses
+ * both: the rows of qv_atan_tab with c0's 35 bits as a (low, high) word pair ahead of c1 .. c4
+ * (c4 whole, its lowest three bits included: the polynomial multiplies the word), 24 bytes a
+ * row; then the reciprocal estimates of the ratio
+ * (qv_recip_tab). */
+/* c0 low, c0 high, c1 .. c4 */
+using AtanRow = std::array<std::uint32_t, 6>;
+
+struct AtanTables {
+    std::array<AtanRow, 32> rows;
+    std::array<std::uint8_t, 256> recip;
+};
+
+constexpr AtanTables make_atan_tables()
+{
+    AtanTables t{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        const auto &r = qv_atan_tab[i];
+        const std::uint64_t c0 = (std::uint64_t{r[0]} << 3) | (r[4] & 7u);
+        t.rows[i] = {static_cast<std::uint32_t>(c0), static_cast<std::uint32_t>(c0 >> 32), r[1],
+                     r[2], r[3], r[4]};
+    }
+    t.recip = qv_recip_tab;
+    return t;
+}
+
+inline constexpr AtanTables atan_tables = make_atan_tables();
+
 /* The run-time copies of the tables above (see pick_table() in common.h), hidden also where
  * only declared, so that every use is addressed relative to the program counter. */
-[[gnu::visibility("hidden")]] extern decltype(qv_atan_tab) atan_tab_rt;
+[[gnu::visibility("hidden")]] extern const AtanTables atan_tables_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_asin_tab) asin_tab_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_tan_tab) tan_tab_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_cot_tab) cot_tab_rt;
@@ -127,10 +155,92 @@ constexpr uint32_t round35(uint64_t v, uint32_t frac)
     return h + ((vl << s) >> 31);
 }
 
-/* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits. */
+/* A row of the atan table at the offset h32 (a 32-bit fraction), 35 fraction bits: the steps of
+ * seg_poly35<4, kAtanE1, kAtanSh> on the row's words, c0 read as its word pair. */
+constexpr int64_t atan_row35(const AtanRow &row, uint32_t h32)
+{
+    int32_t u = static_cast<int32_t>(h32 ^ 0x80000000u);
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(u)); /* a plain 32-bit word, as in seg_poly35 */
+    uint32_t acc = row[5];
+    for (std::size_t k = 4; k >= 2; --k)
+        acc = row[k] + static_cast<uint32_t>(
+                             (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + kAtanSh));
+    const int32_t d = static_cast<int32_t>(
+        (static_cast<int64_t>(static_cast<int32_t>(acc)) * u) >> (32 + kAtanE1 - 35));
+    return static_cast<int64_t>((static_cast<uint64_t>(row[1]) << 32) | row[0]) + d;
+}
+
+/* atan(t / 2^32) for t in [0, 2^32), 35 fraction bits: row t >> 27 at the offset t << 5. Unlike
+ * the other tables this one needs no clamp at 0: its value is 0 or more for every t (checked
+ * over every t, tests/test_equivalence.cpp). */
+constexpr uint64_t atan35(const AtanTables *tab, uint32_t t)
+{
+    return static_cast<uint64_t>(atan_row35(tab->rows[t >> 27], t << 5));
+}
+
 constexpr uint64_t atan35(uint32_t t)
 {
-    return seg_poly35<4, kAtanE1, kAtanSh, true>(QV_TABLE(qv_atan_tab, atan_tab_rt)[t >> 27], t << 5);
+    return atan35(&QV_TABLE(atan_tables, atan_tables_rt), t);
+}
+
+/* recip_y2 of a c in the first segment, [2^31, 2^31 + 2^23): y0 = 512, q0 = 2^31, so
+ * y1 = 2^32 - c (2^31 at c = 2^31) and y2 = 2 y1 - q31(c, q31(y1, y1)). */
+constexpr uint32_t recip_y2_first(uint32_t c)
+{
+    const uint32_t y1 = 0u - c;
+    return 2u * y1 - q31(c, q31(y1, y1));
+}
+
+/* The address of the atan tables, held in one register: GCC otherwise forms it twice (a
+ * literal and an addition each), for the reciprocal estimate and for the atan row. A pointer,
+ * not a reference: a local reference initialised by a constant expression is constant-evaluated,
+ * which would pick the inline definition (addressed through the global offset table). */
+constexpr const AtanTables *atan_tables_ptr()
+{
+    if (std::is_constant_evaluated())
+        return &atan_tables;
+    const AtanTables *p = &QV_TABLE(atan_tables, atan_tables_rt);
+    asm("" : "+r"(p));
+    return p;
+}
+
+/* n y2 for 0 <= lo < top: the normalised numerator n = lo << d times the reciprocal estimate y2
+ * (recip_y2's word, from recip_y2_upper beyond the first segment), so that
+ * ratio32<false>(lo, top) is this over 2^30, held below 2^32. */
+constexpr uint64_t atan_ratio_q62(const AtanTables *tab, uint32_t lo, uint32_t top)
+{
+    const uint32_t d = clz32(top);
+    const uint32_t c = top << d;
+    const uint32_t i = c >> 23; /* 256 + the segment */
+    const uint32_t y2 = i != 256 ? recip_y2_upper(c, tab->recip[i - 256] + 256u) : recip_y2_first(c);
+    return static_cast<uint64_t>(lo << d) * y2;
+}
+
+/* ratio32<false>(2^frac, ax) for ax > 2^frac, frac <= 26 (atan beyond 1), word for word: the
+ * numerator normalises to the power of two n = 2^(frac + d), so n y2 / 2^30 is a shift of y2.
+ * Beyond the first segment y2 < 2^31: 2 y2 shifted right by 31 - frac - d >= 0. */
+constexpr uint32_t atan_ratio_one(const AtanTables *tab, uint32_t ax, uint32_t frac)
+{
+    const uint32_t d = clz32(ax);
+    const uint32_t c = ax << d;
+    const uint32_t i = c >> 23;
+    if (i == 256) [[unlikely]] {
+        const uint64_t t = (static_cast<uint64_t>(recip_y2_first(c)) << (frac + d)) >> 30;
+        return t >> 32 ? 0xFFFFFFFFu : static_cast<uint32_t>(t);
+    }
+    const uint32_t y2 = recip_y2_upper(c, tab->recip[i - 256] + 256u);
+    return (y2 << 1) >> (31 - frac - d);
+}
+
+/* round35 for frac 0..29 and v < pi 2^35 (the angles): w = v >> 5 is below 2^32 and
+ * h = w >> (29 - frac) = floor(v / 2^(34 - frac)) (below 2^32 - 1), so (h + 1) >> 1 =
+ * round(v / 2^(35 - frac)): four instructions and no branch. */
+constexpr uint32_t round35_angle(uint64_t v, uint32_t frac)
+{
+    const uint32_t w = static_cast<uint32_t>(v >> 5);
+    const uint32_t h = w >> (29 - frac);
+    return (h + 1u) >> 1;
 }
 
 /* atan2(a, b) for magnitudes a, b not both 0, in [0, pi/2] with 35 fraction bits: the ratio of
@@ -252,8 +362,8 @@ constexpr uint32_t sqrt_word_round(uint32_t w)
 
 /* acos(s / 2^32) for s = 2^32 - z in (2^31, 2^32], from z < 2^31:
  * acos(1 - z) = sqrt(2z) (1 + K(z)) with q = sqrt(2z) with 32 fraction bits (rounded) and K
- * from qv_acos_tab (below 0.048: its 35-bit value fits a word), so the angle with 35 fraction
- * bits is 8 q + h, h = floor(q K 2^32 / 2^32). */
+ * from qv_acos_tab (below 0.048: its value k = K 2^35 fits a word), so the angle with 35
+ * fraction bits is 8 q + h, h = hi(q, k) the product q K with 35 fraction bits. */
 struct AcosUpper {
     uint32_t q, h;
 };
@@ -270,7 +380,10 @@ constexpr AcosUpper acos_upper(uint32_t z)
 constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
 {
     switch (table) {
-    case 0: return seg_poly35<4, kAtanE1, kAtanSh, true>(QV_TABLE(qv_atan_tab, atan_tab_rt)[row & 31u], h);
+    case 0: {
+        const int64_t p = atan_row35(QV_TABLE(atan_tables, atan_tables_rt).rows[row & 31u], h);
+        return static_cast<uint64_t>(p < 0 ? 0 : p);
+    }
     case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(QV_TABLE(qv_asin_tab, asin_tab_rt)[row % 33u], h);
     case 2: return seg_poly35<4, kTanE1, kTanSh, true>(QV_TABLE(qv_tan_tab, tan_tab_rt)[row & 31u], h);
     case 3: return seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(qv_cot_tab, cot_tab_rt)[row % 17u], h);
@@ -279,45 +392,100 @@ constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
     }
 }
 
-/* Angle of (x, y): the magnitudes' angle in [0, pi/2], pi minus it for x < 0, rounded to frac
- * bits, then y's sign. So atan2(-y, x) = -atan2(y, x) exactly for y != 0, and y = 0 gives 0 or
- * (x < 0) round(pi 2^frac). */
-constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
+/* atan2x from frac 27 up (and the domain error from 32), out of line: the magnitudes' angle with
+ * the exact ratio (angle35), pi minus it for x < 0, rounded by round35, then y's sign. The count
+ * comes first: so the callers' registers hold their arguments where their fast paths want them. */
+[[gnu::noinline, gnu::cold]] constexpr int32_t atan2x_high(uint32_t frac, int32_t y, int32_t x)
 {
-    if (frac >= 32) [[unlikely]]
+    if (frac >= 32)
         return edom(0);
     if ((y | x) == 0)
         return 0;
-    /* The magnitudes from the sign masks, (v ^ m) - m, on every target: two instructions
-     * each on ARM, where the tests on the two signs would branch through four paths. */
-    const uint32_t my = static_cast<uint32_t>(y >> 31), mx = static_cast<uint32_t>(x >> 31);
-    const uint32_t ay = (static_cast<uint32_t>(y) ^ my) - my;
-    const uint32_t ax = (static_cast<uint32_t>(x) ^ mx) - mx;
-    const uint64_t t = angle35(ay, ax, frac);
+    const uint64_t t = angle35(magnitude(y), magnitude(x), frac);
     uint64_t a = x < 0 ? kPi35 - t : t;
-    if constexpr (kMaskSelect) { /* the same pi - t for x < 0, from x's sign mask */
+    if constexpr (kMaskSelect) {
         const uint64_t xm = static_cast<uint64_t>(static_cast<int64_t>(x >> 31));
         a = ((t ^ xm) - xm) + (kPi35 & xm);
     }
     return apply_sign(round35(a, frac), y < 0);
 }
 
-/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give, with the
- * comparisons of angle35 decided by |x| against 1. Below 1 the ratio is x itself, a shift. */
-constexpr int32_t atanx(int32_t x, uint32_t frac)
+/* atanx from frac 27 up (and the domain error from 32), out of line: below 1 and at 1 as atanx;
+ * above 1 (frac 27 .. 30: at 31 no magnitude exceeds 1) the angle of (x, 2^frac), as atan2x
+ * gives it with the exact ratio. */
+[[gnu::noinline, gnu::cold]] constexpr int32_t atanx_high(uint32_t frac, int32_t x)
 {
-    if (frac >= 32) [[unlikely]]
+    if (frac >= 32)
         return edom(0);
     const uint32_t ax = magnitude(x);
     const uint32_t one = 1u << frac;
-    uint64_t a;
+    if (ax > one)
+        return atan2x_high(frac, x, static_cast<int32_t>(one));
+    const uint32_t t = ax < one ? (ax << 1) << (31 - frac) : 0xFFFFFFFFu;
+    return apply_sign(round35(atan35(t), frac), x < 0);
+}
+
+/* Angle of (x, y): the magnitudes' angle in [0, pi/2] (the ratio of the smaller to the larger,
+ * 2^32 - 1 for equal ones, then pi/2 - atan where |y| > |x|), pi minus it for x < 0, rounded to
+ * frac bits, then y's sign. So atan2(-y, x) = -atan2(y, x) exactly for y != 0, and y = 0 gives
+ * 0 or (x < 0) round(pi 2^frac). Up to frac 26 the short ratio's error of at most 12 units of
+ * 2^-32 stays under 0.2 units of the result; from 27 up atan2x_high takes the exact one. */
+constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
+{
+    /* The magnitudes from the sign masks, (v ^ m) - m, on every target: two instructions
+     * each on ARM, where the tests on the two signs would branch through four paths. */
+    const uint32_t my = static_cast<uint32_t>(y >> 31), mx = static_cast<uint32_t>(x >> 31);
+    const uint32_t ay = (static_cast<uint32_t>(y) ^ my) - my;
+    const uint32_t ax = (static_cast<uint32_t>(x) ^ mx) - mx;
+    if (frac >= 27) [[unlikely]]
+        return atan2x_high(frac, y, x);
+    const bool steep = ay > ax;
+    const AtanTables *tab = atan_tables_ptr();
+    /* the ratio r = ratio32<false>(lo, top) as atan35 reads it, row r >> 27 at the offset
+     * r << 5, straight from the product p = r 2^30 (2^32 - 1 where p reaches 2^62) */
+    uint32_t row = 31, h = 0xFFFFFFE0u;
+    if (ay != ax) [[likely]] {
+        const uint64_t p = atan_ratio_q62(tab, steep ? ax : ay, steep ? ay : ax);
+        if ((p >> 62) == 0) [[likely]] {
+            row = static_cast<uint32_t>(p >> 57);
+            h = static_cast<uint32_t>(p >> 25) & ~31u;
+        }
+    } else if (ay == 0) {
+        return 0;
+    }
+    const uint64_t th = static_cast<uint64_t>(atan_row35(tab->rows[row], h));
+    uint64_t t = th;
+    if (steep) [[likely]] /* either way half the time: the layout of the jump saves one */
+        t = kHalfPi35 - th;
+    uint64_t a = x < 0 ? kPi35 - t : t;
+    if constexpr (kMaskSelect) { /* the same pi - t for x < 0, from x's sign mask */
+        const uint64_t xm = static_cast<uint64_t>(static_cast<int64_t>(x >> 31));
+        a = ((t ^ xm) - xm) + (kPi35 & xm);
+    }
+    return apply_sign(round35_angle(a, frac), y < 0);
+}
+
+/* atan x = atan2(x, 1): the same bits as qv_atan2x(x, 2^frac, frac) would give, with the
+ * comparisons of atan2x decided by |x| against 1. Below 1 the ratio is x itself, a shift; above,
+ * the ratio 1/|x| is a shift of the reciprocal estimate. */
+constexpr int32_t atanx(int32_t x, uint32_t frac)
+{
+    if (frac >= 27) [[unlikely]]
+        return atanx_high(frac, x);
+    const uint32_t ax = magnitude(x);
+    const uint32_t one = 1u << frac;
+    const AtanTables *tab = atan_tables_ptr();
+    uint32_t t = 0xFFFFFFFFu; /* |x| = 1 */
     if (ax < one)
-        a = atan35((ax << 1) << (31 - frac));
-    else if (ax == one)
-        a = atan35(0xFFFFFFFFu);
-    else /* pi/2 - atan(1/x), the ratio as angle35 takes it */
-        a = kHalfPi35 - atan35(frac >= 27 ? ratio32<true>(one, ax) : ratio32<false>(one, ax));
-    return apply_sign(round35(a, frac), x < 0);
+        t = (ax << 1) << (31 - frac);
+    else if (ax > one) [[likely]] /* pi/2 - atan(1/x) below */
+        t = atan_ratio_one(tab, ax, frac);
+    /* one evaluation of the row for the three cases (no instruction) */
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(t));
+    const uint64_t th = atan35(tab, t);
+    const uint64_t a = ax > one ? kHalfPi35 - th : th;
+    return apply_sign(round35_angle(a, frac), x < 0);
 }
 
 /* asin on the magnitude, the sign after: odd exactly. Below 1/2 (|x| <= 2^(frac - 1), that is
@@ -435,9 +603,11 @@ constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
  * j = floor(p / 8) = c0 + (d >> 3) (j32 or up to two less), W' = 2 hi(j, y2) lies within
  * W - 4.64 .. W + 6.69, so a = hi(j, y2) + 2^(k-2) (plus at most 1, see below) puts
  * W / 2 + 2^(k-2) within a - 4.35 .. a + 2.32: r = (a + 3) >> (k - 1) is exact when a - 5 gives
- * the same quotient, that is unless a multiple of 2^(k-1) lies within 8 units of a (at frac 16
- * about one call in 2^10). There, and for n < 40, tan_cot_exact. Results of 2^31 units or more
- * (next to the poles, or tan >= 1 at frac 31) keep the low 32 bits of that rounded value. */
+ * the same quotient, that is unless a multiple of 2^(k-1) lies within 8 units of a (a share of
+ * 2^(4 - k) of the calls). There, and for n < 40, tan_cot_exact: at frac 16 about one
+ * cotangent-path call in 300 for the window and one in 128 for e < 2^-8. Results of 2^31 units
+ * or more (next to the poles, or tan >= 1 at frac 31) keep the low 32 bits of that rounded
+ * value. */
 constexpr int32_t tanx(int32_t x, uint32_t frac)
 {
     if (frac >= 32) [[unlikely]]
@@ -484,9 +654,10 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
  * squares (at most 2^63) and its exact rounded root; a root of 2^31 or more wraps. */
 constexpr int32_t hypotx(int32_t a, int32_t b)
 {
-    const uint32_t ua = magnitude(a), ub = magnitude(b);
-    const uint64_t s = static_cast<uint64_t>(ua) * ua + static_cast<uint64_t>(ub) * ub;
-    return static_cast<int32_t>(sqrt64_round(s));
+    /* the signed squares (INT32_MIN's is 2^62), one smull and one smlal on ARM */
+    const uint64_t s = static_cast<uint64_t>(static_cast<int64_t>(a) * a) +
+                       static_cast<uint64_t>(static_cast<int64_t>(b) * b);
+    return static_cast<int32_t>(sqrt64_round_wide(s));
 }
 
 } // namespace qv::impl

@@ -226,6 +226,21 @@ constexpr int32_t invx(int32_t x, uint32_t frac, qv_rdiv_t *record)
     return apply_sign(r, negative);
 }
 
+/* recip_y2's word for a c beyond the first segment (c >= 2^31 + 2^23) from its table estimate
+ * y0 = 256 + entry (256 .. 511), with each truncated product q31 of recip_y2 as one high word:
+ * with c = 2^31 + c', q31(c, w) = w + hi(2c', w) for every word w, and q31(y1, y1) =
+ * hi(y1, 2 y1) because y1 < 2^31 beyond the first segment. Equal to recip_y2 for every such c
+ * (tests/test_equivalence.cpp, every c offline); the first segment (y0 = 512, y1 = 2^32 - c, so
+ * 2^31 at c = 2^31) needs recip_y2 itself. */
+constexpr uint32_t recip_y2_upper(uint32_t c, uint32_t y0)
+{
+    const uint32_t c2 = c << 1;
+    const uint32_t q0 = (y0 * y0) << 13;
+    const uint32_t y1 = (y0 << 23) - q0 - hi(c2, q0);
+    const uint32_t x = hi(y1, y1 << 1);
+    return (y1 << 1) - x - hi(c2, x);
+}
+
 /* ratio32's copy of the reciprocal table, one in each source that uses it (the angle family):
  * with the entries in view GCC keeps the tangent's use of the exact ratio as tight as when the
  * whole library was one source (qv_tanx spills registers without it, 9 instructions a call). */

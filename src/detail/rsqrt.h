@@ -231,6 +231,56 @@ constexpr uint32_t sqrt64_round(uint64_t v)
     return q;
 }
 
+/* round(sqrt(v)) for 0 <= v <= 2^63 (a sum of two squares of 32-bit words), exactly: the
+ * computation of sqrt64_round with a one-sided last step. z = clz64(v) rounded down to even
+ * normalises m = v << z, for a nonzero high word vh (the common case) from vh and the top z
+ * bits of the low word; a = m's top word (times 2 for an even leading bit) has bit 31 set, and
+ * the root r and its correction from the exact residual are sqrt64_round's, except that the
+ * correction is rounded with 1/4 instead of 1/2: r1 = r + floor(c + 1/4) for c = (m - r^2) / (2r)
+ * (within 0.01 of sqrt(m) - r), so sqrt(m) - 1 < r1 < sqrt(m) + 1/2 (2^32 - 1 where r1 wraps
+ * past 2^32). Then q = r1 >> (z/2) is round(sqrt(v)) or one less (sqrt(v) is never within
+ * 2^-34 of a half): q + 1 exactly when v > q^2 + q. */
+constexpr uint32_t sqrt64_round_wide(uint64_t v)
+{
+    const uint32_t vh = static_cast<uint32_t>(v >> 32);
+    const uint32_t vl = static_cast<uint32_t>(v);
+    uint32_t z, mh, ml;
+    if (vh != 0) [[likely]] {
+        z = clz32(vh) & ~1u;
+        mh = (vh << z) | ((vl >> 1) >> (31 - z));
+        ml = vl << z;
+    } else {
+        if (vl == 0)
+            return 0;
+        const uint32_t zl = clz32(vl) & ~1u;
+        z = 32 + zl;
+        mh = vl << zl;
+        ml = 0;
+    }
+    const uint64_t m = (static_cast<uint64_t>(mh) << 32) | ml;
+    const uint32_t odd = mh >> 31;
+    uint32_t a = odd ? mh : mh << 1; /* bit 31 set: rsqrt_core's | 2^31 is not needed */
+    /* barriers (no instruction) that keep a and yh plain 32-bit words: GCC otherwise carries a
+     * high word of a through the root's products and forms d6 yh with a sign correction */
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(a));
+    const uint32_t y = rsqrt_even(a & ~1u, static_cast<int32_t>(odd), 2);
+    const uint64_t r64 = (static_cast<uint64_t>(y) * a) >> 31;
+    const uint32_t r = static_cast<uint32_t>(r64) | (0u - static_cast<uint32_t>(r64 >> 32));
+    const int64_t dm = static_cast<int64_t>(m - static_cast<uint64_t>(r) * r);
+    const int32_t d6 = static_cast<int32_t>(dm >> 6);
+    int32_t yh = static_cast<int32_t>(y >> (1 + odd));
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(yh));
+    const int32_t ph = static_cast<int32_t>((static_cast<int64_t>(d6) * yh) >> 32);
+    const int32_t corr = (ph + (1 << 22)) >> 24;
+    uint32_t r1 = r + static_cast<uint32_t>(corr);
+    if (r1 < 0x40000000u)
+        r1 = 0xFFFFFFFFu;
+    const uint32_t q = r1 >> (z >> 1);
+    return q + (static_cast<uint64_t>(q) * q < v - q ? 1u : 0u); /* v >= q */
+}
+
 } // namespace qv::impl
 
 #endif /* QUORVEL_DETAIL_RSQRT_H */
