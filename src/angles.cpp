@@ -9,7 +9,7 @@
 
 using namespace qv::impl;
 
-extern constexpr AngleTables qv::impl::angle_tables_rt = angle_tables;
+extern constexpr AtanTables qv::impl::atan_tables_rt = atan_tables;
 extern constexpr decltype(qv_asin_tab) qv::impl::asin_tab_rt = qv_asin_tab;
 extern constexpr decltype(qv_tan_tab) qv::impl::tan_tab_rt = qv_tan_tab;
 extern constexpr decltype(qv_acos_tab) qv::impl::acos_tab_rt = qv_acos_tab;

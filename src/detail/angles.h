@@ -69,6 +69,9 @@ using AtanRow = std::array<std::uint32_t, 6>;
 struct AtanTables {
     std::array<AtanRow, 32> rows;
     std::array<std::uint8_t, 256> recip;
+    /* the rows of qv_cot_tab: so the tangent's cotangent path addresses its row and its
+     * reciprocal estimate from one base */
+    std::array<std::array<std::uint32_t, 5>, 17> cot;
 };
 
 constexpr AtanTables make_atan_tables()
@@ -81,23 +84,15 @@ constexpr AtanTables make_atan_tables()
                      r[2], r[3], r[4]};
     }
     t.recip = qv_recip_tab;
+    t.cot = qv_cot_tab;
     return t;
 }
 
-/* The rows of qv_cot_tab ahead of the atan tables, one object: so the tangent's cotangent path
- * addresses its row and its reciprocal estimate from one base, the rows at offset 0. */
-struct AngleTables {
-    std::array<std::array<std::uint32_t, 5>, 17> cot;
-    AtanTables atan;
-};
-
-inline constexpr AngleTables angle_tables = {qv_cot_tab, make_atan_tables()};
-inline constexpr const AtanTables &atan_tables = angle_tables.atan;
+inline constexpr AtanTables atan_tables = make_atan_tables();
 
 /* The run-time copies of the tables above (see pick_table() in common.h), hidden also where
  * only declared, so that every use is addressed relative to the program counter. */
-[[gnu::visibility("hidden")]] extern const AngleTables angle_tables_rt;
-inline constexpr const AtanTables &atan_tables_rt = angle_tables_rt.atan;
+[[gnu::visibility("hidden")]] extern const AtanTables atan_tables_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_asin_tab) asin_tab_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_tan_tab) tan_tab_rt;
 [[gnu::visibility("hidden")]] extern decltype(qv_acos_tab) acos_tab_rt;
@@ -209,17 +204,6 @@ constexpr const AtanTables *atan_tables_ptr()
     if (std::is_constant_evaluated())
         return &atan_tables;
     const AtanTables *p = &QV_TABLE(atan_tables, atan_tables_rt);
-    asm("" : "+r"(p));
-    return p;
-}
-
-/* The same for the tangent's cotangent path: its row (at offset 0) and its reciprocal estimate
- * (the atan tables' bytes) from one register. */
-constexpr const AngleTables *angle_tables_ptr()
-{
-    if (std::is_constant_evaluated())
-        return &angle_tables;
-    const AngleTables *p = &QV_TABLE(angle_tables, angle_tables_rt);
     asm("" : "+r"(p));
     return p;
 }
@@ -405,7 +389,7 @@ constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
     }
     case 1: return seg_poly35<4, kAsinE1, kAsinSh, true>(QV_TABLE(qv_asin_tab, asin_tab_rt)[row % 33u], h);
     case 2: return seg_poly35<4, kTanE1, kTanSh, true>(QV_TABLE(qv_tan_tab, tan_tab_rt)[row & 31u], h);
-    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(angle_tables, angle_tables_rt).cot[row % 17u], h);
+    case 3: return seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(atan_tables, atan_tables_rt).cot[row % 17u], h);
     case 4: return seg_poly35<3, kAcosE1, kAcosSh, true>(QV_TABLE(qv_acos_tab, acos_tab_rt)[row & 15u], h);
     default: return 0;
     }
@@ -586,7 +570,7 @@ constexpr uint32_t tan_cot_exact(uint64_t e, uint32_t frac)
 {
     e += (e == 0); /* the pole itself (never reached by a representable angle) */
     const uint32_t j32 = static_cast<uint32_t>(
-        (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(angle_tables, angle_tables_rt).cot[static_cast<std::size_t>(e >> 58)],
+        (seg_poly35<4, kCotE1, kCotSh, false>(QV_TABLE(atan_tables, atan_tables_rt).cot[static_cast<std::size_t>(e >> 58)],
                                               static_cast<uint32_t>(e >> 26)) +
          4) >> 3);
     const uint32_t z = clz64(e);
@@ -655,12 +639,15 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
         bool exact = zf > 24;
         r = 0;
         if (!exact) [[likely]] {
-            const AngleTables *tab = angle_tables_ptr(); /* one base: row and estimate */
-            const auto &row = tab->cot[eh >> 26];
+            const AtanTables *tab = atan_tables_ptr(); /* one base for the row and the estimate */
+            const std::array<uint32_t, 5> *rowp = &tab->cot[eh >> 26];
+            if (!std::is_constant_evaluated())
+                asm("" : "+r"(rowp));
+            const auto &row = *rowp;
             const uint32_t j =
                 row[0] + static_cast<uint32_t>(seg_horner<4, kCotE1, kCotSh>(row, (eh << 6) | (el >> 26)) >> 3);
             const uint32_t ch = (eh << z) | (el >> (32 - z)); /* 1 <= z <= 24 */
-            const uint32_t y2 = recip_short(&tab->atan, ch);
+            const uint32_t y2 = recip_short(tab, ch);
             /* 2^(k-2) added in the high word of the product; ch in its low word (any word would
              * do: it lifts a by at most 1, which the window allows) spares a register clear */
             const uint32_t a = static_cast<uint32_t>(
