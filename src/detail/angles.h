@@ -634,7 +634,9 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
     } else {
         const uint64_t e = 2 * half - w;
         const uint32_t eh = static_cast<uint32_t>(e >> 32), el = static_cast<uint32_t>(e);
-        const uint32_t z = clz32(eh | 1u); /* clz(e) where eh != 0; eh = 0 gives 31 */
+        uint32_t z = eh != 0 ? clz32(eh) : 32u; /* clz(e) where eh != 0 */
+        if (!std::is_constant_evaluated())
+            asm("" : "+r"(z));
         const uint32_t zf = z + frac;      /* n = 64 - zf */
         bool exact = zf > 24;
         r = 0;
