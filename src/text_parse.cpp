@@ -234,6 +234,21 @@ constexpr std::array<uint32_t, 11> make_pow10_from9_x4()
 constexpr std::array<uint32_t, 11> pow10_from9_x4 = make_pow10_from9_x4();
 static_assert(pow10_from9_x4[2] == 400000000u && pow10_from9_x4[10] == 4u);
 
+/* R = 2^64 + kRecip94 = ceil(2^94 / 10^9), the reciprocal of scan's fraction word. */
+constexpr uint64_t kRecip94 = 1360296554856532783u;
+
+/* R 10^9 - 2^94 lies in [0, 10^9): with R 10^9 = 2^94 + E, E = kRecip94 10^9 - (2^30 - 10^9) 2^64
+ * must be the low 64 bits of kRecip94 10^9 while its high bits (above 2^64) are 2^30 - 10^9,
+ * and E below 10^9. The product of 96 bits from two 64-bit partial products. */
+constexpr bool recip94_is_ceiling()
+{
+    const uint64_t lo = (kRecip94 & 0xFFFFFFFFu) * 1000000000u;
+    const uint64_t mid = (kRecip94 >> 32) * 1000000000u + (lo >> 32);
+    const uint64_t high = mid >> 32, low = (mid << 32) | (lo & 0xFFFFFFFFu);
+    return high == (uint64_t{1} << 30) - 1000000000u && low < 1000000000u;
+}
+static_assert(recip94_is_ceiling());
+
 /* The result from ip and g = floor(F 2^(frac+1)) with the sign Neg, sh = 31 - frac:
  * M = ip 2^frac + ceil(g / 2), ceil(g / 2) = g - floor(g / 2) <= 2^frac. Below
  * ip < 2^(31 - frac), ip 2^frac <= 2^31 - 2^frac and M <= 2^31 without a wrap, too large only
@@ -252,12 +267,14 @@ template <bool Neg>
     return static_cast<int32_t>(m);
 }
 
-/* The common text from its first digit at s, the sign Neg already read and str the text: no
- * exponent and at most nine digits on either side of the point, valued during the one scan.
- * Any other goes to parse_any. One copy per sign, so that the sign costs no test here; both are
- * inlined into qv_atox, which keeps its registers without a call. */
+/* The common text of str from its first digit at s (behind the white space and the sign, "-"
+ * when Neg): no exponent and at most nine digits on either side of the point, valued during the
+ * one scan. Any other goes to parse_any with the whole text. One copy per sign, so that the
+ * sign costs no test here; both are inlined into qv_atox, which keeps its registers without a
+ * call. */
 template <bool Neg>
-[[gnu::always_inline]] inline int32_t scan(const char *s, char **end, uint32_t frac)
+[[gnu::always_inline]] inline int32_t scan(const char *str, const char *s, char **end,
+                                           uint32_t frac)
 {
     /* ip from the integer digits and A0 from the fraction digits; beyond nine digits either
      * wraps, and such texts are read again by parse_any. The empty asm hides the value of ten
@@ -267,13 +284,13 @@ template <bool Neg>
      * value beside it. */
     uint32_t ten = 10;
     asm("" : "+r"(ten));
-    const char *const str = s - (Neg ? 1 : 0); /* the text, for parse_any */
+    const char *const d0 = s;
     uint32_t ip = digit_value(*s), d; /* the first digit, tested by the caller */
     while ((d = digit_value(*++s)) < 10)
         ip = ip * ten + d;
     asm("" : "+r"(s));
     /* the counts at the pointers' width, so that no text length wraps below the limits tested */
-    if (static_cast<std::size_t>(s - str) > (Neg ? 10u : 9u)) [[unlikely]]
+    if (static_cast<std::size_t>(s - d0) > 9) [[unlikely]]
         return parse_any(str, end, frac);
     const uint32_t sh = 31 - frac;
     if (d != static_cast<uint32_t>('.' - '0')) {
@@ -302,18 +319,17 @@ template <bool Neg>
         *end = const_cast<char *>(s);
 
     /* q = floor(A 2^32 / 10^9) for the word A = A0 10^(10 - k) < 10^9, as the high word of
-     * 4A R / 2^64 with R = ceil(2^94 / 10^9) = 2^64 + R1 2^32 + R0. R exceeds 2^94 / 10^9 by
-     * less than 1, so 4A R / 2^64 exceeds A 2^32 / 10^9 by less than 4A / 2^64 < 2^-32, while
-     * the fraction of A 2^32 / 10^9 = A 2^23 / 5^9, a multiple of 1/5^9, is at most 1 - 1/5^9:
-     * the floor is q exactly. floor(4A R / 2^64) is the high word of 4A R1 + (4A 2^32 +
-     * floor(4A R0 / 2^32)), a sum below 2^64 (its high word is q < 2^32): one product and one
-     * multiply-accumulate whose addend's high word is 4A itself. Then g = floor(A 2^(frac+1) /
-     * 10^9) = q >> (31 - frac): a floor of a floor is the floor of the quotient. */
-    constexpr uint64_t kR = 1360296554856532783u; /* R - 2^64 */
-    static_assert(kR >> 32 == 316718722u && (kR & 0xFFFFFFFFu) == 1835617071u);
+     * 4A R / 2^64 with R = ceil(2^94 / 10^9) = 2^64 + R1 2^32 + R0 (R1 2^32 + R0 = kRecip94).
+     * R exceeds 2^94 / 10^9 by less than 1, so 4A R / 2^64 exceeds A 2^32 / 10^9 by less than
+     * 4A / 2^64 < 2^-32, while the fraction of A 2^32 / 10^9 = A 2^23 / 5^9, a multiple of
+     * 1/5^9, is at most 1 - 1/5^9: the floor is q exactly. It is the high word of the 64-bit
+     * floor(4A R / 2^32) = 4A R1 + (4A 2^32 + floor(4A R0 / 2^32)), below 2^64 as q < 2^32: one
+     * product and one multiply-accumulate whose addend's high word is 4A itself. Then
+     * g = floor(A 2^(frac+1) / 10^9) = q >> (31 - frac): a floor of a floor is the floor of the
+     * quotient. */
     const uint32_t a4 = a0 * pow10_from9_x4[k];
-    const uint64_t t0 = static_cast<uint64_t>(a4) * static_cast<uint32_t>(kR);
-    const uint64_t t1 = static_cast<uint64_t>(a4) * static_cast<uint32_t>(kR >> 32) +
+    const uint64_t t0 = static_cast<uint64_t>(a4) * static_cast<uint32_t>(kRecip94);
+    const uint64_t t1 = static_cast<uint64_t>(a4) * static_cast<uint32_t>(kRecip94 >> 32) +
                         ((static_cast<uint64_t>(a4) << 32) | (t0 >> 32));
     const uint32_t q = static_cast<uint32_t>(t1 >> 32);
     return finish<Neg>(ip, q >> sh, frac, sh);
@@ -336,9 +352,9 @@ extern "C" {
  * from one reciprocal product when there is one word (word_bits, and scan above), else from
  * doubling the words frac + 1 times (parse_digits). No division anywhere.
  *
- * The common text, a digit or a "-" and a digit first, no exponent and at most 9 digits on
- * either side of the point, is valued during the one scan (scan). Any other (white space, a "+",
- * no integer digit, more digits, an exponent) is read again by parse_any and goes to
+ * The common text, no exponent and at most 9 digits on either side of the point with at least
+ * one before it, is valued during the one scan (scan). Any other (no integer digit, a point
+ * with no digit behind, more digits, an exponent) is read again by parse_any and goes to
  * parse_digits, where the exponent moves the point within the digits. Beyond the digits of the
  * text lie zeros on both sides, so the point is clamped to [-64, L + 64] (L digits in all)
  * without changing the result: below -32 every decimal in reach is 0, and above L + 10 a nonzero
@@ -351,15 +367,21 @@ qv_fixed_t qv_atox(const char *str, char **end, uint32_t frac)
         return fail_arguments(str, end);
     if (!str) [[unlikely]]
         return fail_arguments(str, end);
-    uint32_t d = digit_value(*str);
-    if (d < 10) [[likely]]
-        return scan<false>(str, end, frac);
-    if (d == static_cast<uint32_t>('-' - '0')) {
-        d = digit_value(str[1]);
-        if (d < 10)
-            return scan<true>(str + 1, end, frac);
+    /* a digit first: no test of white space or sign */
+    const char *s = str;
+    bool neg = false;
+    if (digit_value(*s) >= 10) {
+        /* a character above ' ' is no space: one compare for a sign */
+        if (static_cast<unsigned char>(*s) <= ' ')
+            while (is_space(*s))
+                ++s;
+        neg = *s == '-';
+        if (neg || *s == '+')
+            ++s;
+        if (digit_value(*s) >= 10) [[unlikely]]
+            return parse_any(str, end, frac);
     }
-    return parse_any(str, end, frac);
+    return neg ? scan<true>(str, s, end, frac) : scan<false>(str, s, end, frac);
 }
 
 } // extern "C"
