@@ -413,19 +413,23 @@ constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
     return apply_sign(round35(a, frac), y < 0);
 }
 
-/* atanx from frac 27 up (and the domain error from 32), out of line: below 1 and at 1 as atanx;
- * above 1 (frac 27 .. 30: at 31 no magnitude exceeds 1) the angle of (x, 2^frac), as atan2x
- * gives it with the exact ratio. */
+/* atanx from frac 27 up (and the domain error from 32), out of line: as atanx, with the exact
+ * ratio above 1. */
 [[gnu::noinline, gnu::cold]] constexpr int32_t atanx_high(uint32_t frac, int32_t x)
 {
     if (frac >= 32)
         return edom(0);
     const uint32_t ax = magnitude(x);
     const uint32_t one = 1u << frac;
-    if (ax > one)
-        return atan2x_high(frac, x, static_cast<int32_t>(one));
-    const uint32_t t = ax < one ? (ax << 1) << (31 - frac) : 0xFFFFFFFFu;
-    return apply_sign(round35(atan35(t), frac), x < 0);
+    uint32_t t = 0xFFFFFFFFu;
+    if (ax < one)
+        t = (ax << 1) << (31 - frac);
+    else if (ax > one)
+        t = ratio32<true>(one, ax);
+    if (!std::is_constant_evaluated())
+        asm("" : "+r"(t)); /* one evaluation of the row */
+    const uint64_t th = atan35(t);
+    return apply_sign(round35(ax > one ? kHalfPi35 - th : th, frac), x < 0);
 }
 
 /* Angle of (x, y): the magnitudes' angle in [0, pi/2] (the ratio of the smaller to the larger,
@@ -435,13 +439,13 @@ constexpr uint64_t angle_seg35(uint32_t table, uint32_t row, uint32_t h)
  * 2^-32 stays under 0.2 units of the result; from 27 up atan2x_high takes the exact one. */
 constexpr int32_t atan2x(int32_t y, int32_t x, uint32_t frac)
 {
+    if (frac >= 27) [[unlikely]]
+        return atan2x_high(frac, y, x);
     /* The magnitudes from the sign masks, (v ^ m) - m, on every target: two instructions
      * each on ARM, where the tests on the two signs would branch through four paths. */
     const uint32_t my = static_cast<uint32_t>(y >> 31), mx = static_cast<uint32_t>(x >> 31);
     const uint32_t ay = (static_cast<uint32_t>(y) ^ my) - my;
     const uint32_t ax = (static_cast<uint32_t>(x) ^ mx) - mx;
-    if (frac >= 27) [[unlikely]]
-        return atan2x_high(frac, y, x);
     const bool steep = ay > ax;
     const AtanTables *tab = atan_tables_ptr();
     /* the ratio r = ratio32<false>(lo, top) as atan35 reads it, row r >> 27 at the offset
