@@ -62,7 +62,7 @@ namespace qv::impl {
  * both: the rows of qv_atan_tab with c0's 35 bits as a (low, high) word pair ahead of c1 .. c4
  * (c4 whole, its lowest three bits included: the polynomial multiplies the word), 24 bytes a
  * row; then the reciprocal estimates of the ratio
- * (qv_recip_tab). */
+ * (qv_recip_tab); then the rows of qv_cot_tab, which the tangent reads with those estimates. */
 /* c0 low, c0 high, c1 .. c4 */
 using AtanRow = std::array<std::uint32_t, 6>;
 
@@ -70,7 +70,8 @@ struct AtanTables {
     std::array<AtanRow, 32> rows;
     std::array<std::uint8_t, 256> recip;
     /* the rows of qv_cot_tab: so the tangent's cotangent path addresses its row and its
-     * reciprocal estimate from one base */
+     * reciprocal estimate from one base (at the end: atan's rows and bytes keep offset 0 and
+     * 768, which their code reads without an addition) */
     std::array<std::array<std::uint32_t, 5>, 17> cot;
 };
 
@@ -638,14 +639,18 @@ constexpr int32_t tanx(int32_t x, uint32_t frac)
     } else {
         const uint64_t e = 2 * half - w;
         const uint32_t eh = static_cast<uint32_t>(e >> 32), el = static_cast<uint32_t>(e);
-        uint32_t z = eh != 0 ? clz32(eh) : 32u; /* clz(e) where eh != 0 */
+        /* clz(e) where eh != 0; eh = 0 gives 32, which takes the exact path: one clz on ARM,
+         * and the barrier keeps GCC from branching on eh instead */
+        uint32_t z = eh != 0 ? clz32(eh) : 32u;
         if (!std::is_constant_evaluated())
             asm("" : "+r"(z));
-        const uint32_t zf = z + frac;      /* n = 64 - zf */
+        const uint32_t zf = z + frac; /* n = 64 - zf */
         bool exact = zf > 24;
         r = 0;
         if (!exact) [[likely]] {
-            const AtanTables *tab = atan_tables_ptr(); /* one base for the row and the estimate */
+            /* one base for the row and the estimate; the row's address held in a register, so
+             * that GCC adds the rows' offset once (it otherwise adds it to the index apart) */
+            const AtanTables *tab = atan_tables_ptr();
             const std::array<uint32_t, 5> *rowp = &tab->cot[eh >> 26];
             if (!std::is_constant_evaluated())
                 asm("" : "+r"(rowp));
