@@ -30,6 +30,20 @@ constexpr uint64_t kWords = uint64_t{1} << 32;
 constexpr int32_t kMin = INT32_MIN;
 constexpr int32_t kMax = INT32_MAX;
 
+/* body(w) for every word w (offline) or every step-th one, then in every run for the words
+ * within `edge` of 0, of 2^32 (the negative ones next to 0), of INT32_MIN and of INT32_MAX. */
+template <class Body>
+void sweep_words_and_edges(uint64_t step, uint64_t edge, FirstMismatch &miss, Body body)
+{
+    sweep_range(0, kWords, full_sweep() ? 1 : step, miss, body);
+    for (uint64_t w = 0; w <= edge; ++w) {
+        body(w);
+        body(kWords - w);
+        body(0x80000000u + w);
+        body(0x7FFFFFFFu - w);
+    }
+}
+
 /* fn(x, f) == old(x, f) for every x (offline) or a stride of them, and for |x| <= 2^16 and the
  * 2^16 words at either end of the range in every run, at each count of fracs. */
 template <class New, class Old>
@@ -44,13 +58,7 @@ void expect_same_for_every_word(New fn, Old old, std::initializer_list<uint32_t>
                 miss.report("x = " + std::to_string(x) + " @" + std::to_string(f) + ": got " +
                             std::to_string(got) + ", want " + std::to_string(want));
         };
-        sweep_range(0, kWords, full_sweep() ? 1 : 0x10001u, miss, body);
-        for (uint64_t w = 0; w <= 0x10000u; ++w) {
-            body(w);
-            body(kWords - w);
-            body(0x80000000u + w);
-            body(0x7FFFFFFFu - w);
-        }
+        sweep_words_and_edges(0x10001u, 0x10000u, miss, body);
     }
     EXPECT_FALSE(miss.found()) << miss.text();
 }
@@ -430,13 +438,7 @@ TEST(SameBits, ParsingWrittenTexts)
             same(buf, f);
         }
     };
-    sweep_range(0, kWords, full_sweep() ? 1 : 0x4001u, miss, body);
-    for (uint64_t w = 0; w <= 0x100u; ++w) {
-        body(w);
-        body(kWords - w);
-        body(0x80000000u + w);
-        body(0x7FFFFFFFu - w);
-    }
+    sweep_words_and_edges(0x4001u, 0x100u, miss, body);
     EXPECT_FALSE(miss.found()) << miss.text();
 }
 
@@ -569,13 +571,7 @@ TEST(SameBits, FixedText)
                 nd != 10 && nd != 12)
                 continue;
             auto body = [&](uint64_t w) { one(static_cast<int32_t>(w), frac, nd); };
-            sweep_range(0, kWords, full_sweep() ? 1 : 0x10001u, miss, body);
-            for (uint64_t w = 0; w <= 0x10000u; ++w) {
-                body(w);
-                body(kWords - w);
-                body(0x80000000u + w);
-                body(0x7FFFFFFFu - w);
-            }
+            sweep_words_and_edges(0x10001u, 0x10000u, miss, body);
         }
     /* counts 32 and 33 and -1 decimals: both reject them alike, the buffer untouched */
     for (uint32_t frac = 0; frac <= 33; ++frac)
