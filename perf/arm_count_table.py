@@ -426,7 +426,7 @@ def main():
     if opts["archive"]:
         out += ["The static archive has one member per family (compiled with `-ffunction-sections",
                 "-fdata-sections`), so a static program links only the families it calls and the",
-                "kernels they use, with no special linker flag; with `-Wl,--gc-sections` the linker",
+                "kernels they use, with no extra linker flag; with `-Wl,--gc-sections` the linker",
                 "also drops the functions and tables of those members that nothing reaches. Four",
                 "such programs for armel (a C `main`, `-O2`), linked both ways, and the bytes of the",
                 "library each pulls in, from the link map's memory map (its list of discarded input",
